@@ -1,0 +1,128 @@
+#include "levels/record_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "screen/runtime_error.h"
+
+namespace levels {
+
+void FileError(int number, const char* operation, const std::string& name) {
+    char place[200];
+    std::snprintf(place, sizeof place, "%s of %s", operation, name.c_str());
+    screen::RunTimeError(number, place);
+}
+
+EntryMatch FindEntry(std::string_view name) {
+    EntryMatch match;
+    if (name.empty()) return match;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return match;
+    const std::string wanted(name);
+    while (dirent* entry = readdir(dir)) {
+        if (strcasecmp(entry->d_name, wanted.c_str()) != 0) continue;
+        const bool exact = wanted == entry->d_name;
+        if (exact || !match.found) {
+            match.found = true;
+            match.name = entry->d_name;
+        }
+        if (exact) break;
+    }
+    closedir(dir);
+    if (match.found) {
+        struct stat st;
+        match.directory = stat(match.name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    return match;
+}
+
+namespace {
+
+int Open(RecordFile& file, const std::string& name, int recordSize, int flags) {
+    int fd = open(name.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        return EISDIR;
+    }
+    file.descriptor = fd;
+    file.recordSize = recordSize;
+    file.position = 0;
+    file.written = false;
+    file.name = name;
+    return 0;
+}
+
+}  // namespace
+
+int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize) {
+    return Open(file, name, recordSize, O_RDWR);
+}
+
+int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize) {
+    return Open(file, name, recordSize, O_RDWR | O_CREAT | O_EXCL);
+}
+
+long RecordCount(RecordFile& file) {
+    struct stat st;
+    if (fstat(file.descriptor, &st) != 0) FileError(errno, "size", file.name);
+    return static_cast<long>(st.st_size / file.recordSize);
+}
+
+void SeekRecord(RecordFile& file, long record) { file.position = record; }
+
+void ReadRecord(RecordFile& file, void* record) {
+    const off_t at = static_cast<off_t>(file.position) * file.recordSize;
+    ssize_t got;
+    do got = pread(file.descriptor, record, static_cast<size_t>(file.recordSize), at);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) FileError(errno, "read", file.name);
+    if (got < file.recordSize) FileError(100, "read", file.name);
+    ++file.position;
+}
+
+void WriteRecord(RecordFile& file, const void* record) {
+    const off_t at = static_cast<off_t>(file.position) * file.recordSize;
+    ssize_t put;
+    do put = pwrite(file.descriptor, record, static_cast<size_t>(file.recordSize), at);
+    while (put < 0 && errno == EINTR);
+    file.written = true;
+    // A full disk or a file-size limit writes fewer bytes than a record.
+    if (put < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) FileError(errno, "write", file.name);
+    if (put < file.recordSize) FileError(101, "write", file.name);
+    ++file.position;
+}
+
+void CloseRecordFile(RecordFile& file) {
+    if (file.descriptor < 0) return;
+    const int fd = file.descriptor;
+    file.descriptor = -1;
+    if (file.written && fsync(fd) != 0) {
+        const int error = errno;
+        close(fd);
+        FileError(error, "close", file.name);
+    }
+    if (close(fd) != 0) FileError(errno, "close", file.name);
+}
+
+int RenameEntry(const std::string& from, const std::string& to) {
+    // rename(2) would silently replace an existing target; these two refuse it.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (link(from.c_str(), to.c_str()) != 0) return errno;
+    if (unlink(from.c_str()) != 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+}  // namespace levels

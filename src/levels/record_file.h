@@ -1,0 +1,42 @@
+// Files of fixed-size records in the current directory, the one file layer every data file uses.
+// Checked operations end the program with the run-time error report when they fail.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace levels {
+
+struct RecordFile {
+    int descriptor = -1;
+    int recordSize = 0;
+    long position = 0;  // in records
+    bool written = false;
+    std::string name;   // the directory entry's own name
+};
+
+// The directory entry that `name` stands for, matched regardless of case; an exact match wins.
+struct EntryMatch {
+    bool found = false;
+    bool directory = false;
+    std::string name;
+};
+EntryMatch FindEntry(std::string_view name);
+
+// Opens an existing file for reading and writing; returns 0 or the system's error number.
+int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);
+// Creates a new empty file (never replacing one); returns 0 or the system's error number.
+int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize);
+
+long RecordCount(RecordFile& file);
+void SeekRecord(RecordFile& file, long record);
+void ReadRecord(RecordFile& file, void* record);         // 100 when fewer bytes than a record are there
+void WriteRecord(RecordFile& file, const void* record);  // 101 when fewer bytes are written
+void CloseRecordFile(RecordFile& file);                   // written data reach the disk first
+// Renames `from` to `to`; returns 0 or the system's error number. Never replaces an existing `to`.
+int RenameEntry(const std::string& from, const std::string& to);
+
+// Ends the program with the run-time error report for an operation on a file.
+[[noreturn]] void FileError(int number, const char* operation, const std::string& name);
+
+}  // namespace levels

@@ -1,0 +1,10 @@
+// The one way an unchecked file or heap failure ends the program.
+#pragma once
+
+namespace screen {
+
+// Writes "Runtime error <number> at <place>." at the console cursor, keeps it readable after the
+// end, and ends the program with the number as exit status. Nothing is undone.
+[[noreturn]] void RunTimeError(int number, const char* place);
+
+}  // namespace screen

@@ -1,0 +1,45 @@
+// Numbered framed windows that save what they cover and give it back when they close.
+#pragma once
+#include <cstdint>
+
+#include "screen/video.h"
+
+namespace screen {
+
+constexpr int WindowSlotCount = 20;
+
+// Top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
+struct FrameStyle {
+    uint8_t topLeft, top, topRight, left, right, bottomLeft, bottom, bottomRight;
+};
+extern const FrameStyle FrameStyles[9];
+
+struct WindowSlot {
+    bool defined;
+    WindowSpec spec;
+};
+extern WindowSlot WindowSlots[WindowSlotCount + 1];  // slots 1 to 20; 0 unused
+
+struct WindowSaveNode {
+    WindowSaveNode* link;
+    int16_t cursorColumn, cursorRow;
+    WindowSpec previous;
+    uint8_t* savedCells;
+};
+extern WindowSaveNode* SaveStack;
+
+void DefineWindow(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t background, uint8_t style,
+                  uint8_t frameAttr);
+void OpenWindow(uint8_t n);
+void CloseWindow();
+void CloseAllWindows();
+void ShutdownWindows();
+
+void DrawWindow(const WindowSpec& spec);
+uint8_t* SaveRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+void RestoreRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t* block);
+
+// Releases every save node and forgets every slot, for start-up and test fixtures.
+void ResetWindowState();
+
+}  // namespace screen
