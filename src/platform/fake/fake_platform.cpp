@@ -13,6 +13,8 @@ uint8_t CursorStart = 6, CursorEnd = 7;
 std::vector<std::string> ReportedLines;
 char Adapter = 'C';
 int KeysRead = 0;
+std::vector<bool> SignalHolds;
+bool SignalsHeld = false;
 
 namespace {
 
@@ -71,6 +73,8 @@ void Reset() {
     CursorEnd = 7;
     Adapter = 'C';
     KeysRead = 0;
+    SignalHolds.clear();
+    SignalsHeld = false;
     Now = 12LL * 3600 * 1000;
     ExtendedPending = false;
     Shift = 0;
@@ -169,6 +173,11 @@ void SetCursorShape(uint8_t startLine, uint8_t endLine) {
 }
 
 char AdapterKind() { return Adapter; }
+
+void HoldSignals(bool hold) {
+    SignalsHeld = hold;
+    SignalHolds.push_back(hold);
+}
 
 void ReportAfterEnd(const char* line) { ReportedLines.emplace_back(line); }
 

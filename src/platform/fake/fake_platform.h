@@ -59,6 +59,8 @@ extern uint8_t CursorStart, CursorEnd;
 extern std::vector<std::string> ReportedLines;  // lines kept for after the end
 extern char Adapter;                            // what AdapterKind answers; 'C' after Reset
 extern int KeysRead;                            // ReadKey calls that returned
+extern std::vector<bool> SignalHolds;           // every HoldSignals call, in order
+extern bool SignalsHeld;
 
 // The attached screen as 25 lines of code page 437 glyphs (UTF-8).
 std::string ScreenPicture();
