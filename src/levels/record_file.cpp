@@ -67,6 +67,7 @@ int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize) {
 }
 
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize) {
+    if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
     return Open(file, name, recordSize, O_RDWR | O_CREAT | O_EXCL);
 }
 
@@ -110,6 +111,11 @@ void CloseRecordFile(RecordFile& file) {
         FileError(error, "close", file.name);
     }
     if (close(fd) != 0) FileError(errno, "close", file.name);
+}
+
+void DropRecordFile(RecordFile& file) {
+    if (file.descriptor >= 0) close(file.descriptor);
+    file = RecordFile();
 }
 
 int RenameEntry(const std::string& from, const std::string& to) {

@@ -25,7 +25,8 @@ EntryMatch FindEntry(std::string_view name);
 
 // Opens an existing file for reading and writing; returns 0 or the system's error number.
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);
-// Creates a new empty file (never replacing one); returns 0 or the system's error number.
+// Creates a new empty file (never replacing one) in the current directory; returns 0 or the system's
+// error number (EINVAL for an empty name or one with a path separator).
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize);
 
 long RecordCount(RecordFile& file);
@@ -33,6 +34,8 @@ void SeekRecord(RecordFile& file, long record);
 void ReadRecord(RecordFile& file, void* record);         // 100 when fewer bytes than a record are there
 void WriteRecord(RecordFile& file, const void* record);  // 101 when fewer bytes are written
 void CloseRecordFile(RecordFile& file);                   // written data reach the disk first
+// Lets go of a file without flushing or checking: a fresh start after a failure ended the program.
+void DropRecordFile(RecordFile& file);
 // Renames `from` to `to`; returns 0 or the system's error number. Never replaces an existing `to`.
 int RenameEntry(const std::string& from, const std::string& to);
 

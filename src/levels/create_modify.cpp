@@ -1,0 +1,130 @@
+#include "levels/create_modify.h"
+
+#include <cstdio>
+
+#include "levels/level_commands.h"
+#include "levels/prompts.h"
+#include "levels/row_entry.h"
+#include "screen/console.h"
+#include "screen/field_editor.h"
+#include "shell/main_screen.h"
+
+namespace levels {
+
+LayoutFile LevelFile;
+const char NoLevelMessage[] = "No full level";
+static_assert(sizeof NoLevelMessage - 1 <= 13, "the message stays within the blanks that clear it");
+
+namespace {
+
+const screen::CharSet EscOnly = {27};
+
+// The row's colour field, asked again from `start` until it holds at least four codes.
+void AskRowColours(const screen::Text<14>& start) {
+    do {
+        RowEntry = start.View();
+        screen::StoreKeys = EscOnly;
+        screen::CustomFieldChars = ColourChars;
+        screen::EditField(RowEntry, 'M', 31, static_cast<uint8_t>(RowNumber + 16), 14, 0, 14, 131, EscOnly);
+    } while (RowEntry.Length() <= 7);
+}
+
+void AskLayoutFile() {
+    PromptColumn = 11;
+    PromptRow = 8;
+    FileName = "KB";
+    AskFileName();
+    OpenLayoutFile(LevelFile, FileName.View());
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+    screen::MoveCursor(column, row);
+    screen::WriteText(text);
+}
+
+// Asks for a level until its seven rows lie in the file; returns its number.
+long AskModifiedLevel() {
+    PromptColumn = 17;
+    PromptRow = 11;
+    for (;;) {
+        AskLevel();
+        const long level = LevelNumber();
+        if (RowsPerLevel * level <= RecordCount(LevelFile)) return level;
+        screen::SetTextColour(140);
+        WriteAt(32, 7, "Invalid level");
+    }
+}
+
+}  // namespace
+
+DecodedRow DecodeRow(const LayoutRow& row) {
+    DecodedRow decoded;
+    const int usable = row.length < 14 ? row.length : 14;
+    int cells = 0;
+    for (int at = 0; at + 2 <= usable && cells < 7; at += 2) {
+        const char first = row.text[at], second = row.text[at + 1];
+        if (first < '0' || first > '3' || second < '0' || second > '9') break;
+        const bool rectangle = first >= '2';
+        const int colour = (first - (rectangle ? '2' : '0')) * 10 + (second - '0');
+        if (colour > 15 || (rectangle && colour == 0)) break;
+        decoded.codes.Append(ColourCodes[colour][0]);
+        decoded.codes.Append(ColourCodes[colour][1]);
+        decoded.shapes.Append(rectangle ? 'R' : 'S');
+        cells += rectangle ? 2 : 1;
+    }
+    return decoded;
+}
+
+void CreateLevel() {
+    AskLayoutFile();
+    char number[24];
+    std::snprintf(number, sizeof number, "%2ld", LevelCount(LevelFile) + 1);
+    LevelText = number;  // level 100 shows as 10: the field has two cells
+    screen::SetBackground(0);
+    screen::SetTextColour(14);
+    WriteAt(17, 11, LevelText.View());
+    GoToEnd(LevelFile);
+    for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
+        AskRowColours(screen::Text<14>());
+        EnterRow();
+        WriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
+    }
+    CloseLayoutFile(LevelFile);
+}
+
+void ModifyLevel() {
+    AskLayoutFile();
+    if (LevelCount(LevelFile) == 0) {
+        // No number could ever pass the level prompt: say so and give the command prompt back.
+        screen::SetTextColour(140);
+        WriteAt(32, 7, NoLevelMessage);
+        shell::ErrorCue();
+        shell::WaitKeyAndFlush();
+        CloseLayoutFile(LevelFile);
+        return;
+    }
+    const long level = AskModifiedLevel();
+    screen::SetTextColour(1);
+    WriteAt(32, 7, "             ");
+
+    GoToLevel(LevelFile, level);
+    screen::SetTextColour(15);
+    LayoutRow row;
+    for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
+        ReadRow(LevelFile, row);
+        const DecodedRow decoded = DecodeRow(row);
+        LevelShapes[RowNumber] = decoded.shapes.View();
+        WriteAt(31, RowNumber + 6, decoded.codes.View());
+    }
+
+    GoToLevel(LevelFile, level);
+    for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
+        ReadRow(LevelFile, row);
+        AskRowColours(DecodeRow(row).codes);
+        EnterRow();
+        RewriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
+    }
+    CloseLayoutFile(LevelFile);
+}
+
+}  // namespace levels

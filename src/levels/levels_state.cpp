@@ -1,0 +1,24 @@
+#include "levels/create_modify.h"
+#include "levels/level_commands.h"
+#include "levels/prompts.h"
+#include "levels/row_entry.h"
+#include "levels/swap.h"
+
+namespace levels {
+
+void ResetState() {
+    PromptColumn = 11;
+    PromptRow = 8;
+    FileName.Clear();
+    LevelText.Clear();
+    RowNumber = 0;
+    RowEntry.Clear();
+    EntryLength = 0;
+    EncodedRow.Clear();
+    for (auto& shapes : LevelShapes) shapes.Clear();
+    // A command that ended the program left its file open; let go of it unflushed.
+    DropRecordFile(LevelFile);
+    ResetSwapState();
+}
+
+}  // namespace levels

@@ -1,0 +1,67 @@
+#include "levels/prompts.h"
+
+#include "levels/record_file.h"
+#include "screen/field_editor.h"
+#include "shell/main_screen.h"
+
+namespace levels {
+
+uint8_t PromptColumn = 11, PromptRow = 8;
+screen::Text<12> FileName;
+screen::Text<2> LevelText;
+
+const screen::CharSet FileNameChars = screen::CharSet::Of(".") | screen::CharSet::Range('A', 'Z') |
+                                      screen::CharSet::Range('a', 'z');
+const screen::CharSet LevelChars = screen::CharSet::Range('0', '9');
+
+namespace {
+
+const screen::CharSet EscOnly = {27};
+
+// Only a name the field could have produced names a file: "Wrong Name ?" itself never does.
+bool TypableName(std::string_view name) {
+    for (char c : name)
+        if (!FileNameChars.Has(static_cast<uint8_t>(c))) return false;
+    return !name.empty();
+}
+
+// A directory is never a layout file, whatever the command; Create takes any other typable name.
+bool NameAccepted() {
+    if (!TypableName(FileName.View())) return false;
+    const EntryMatch match = FindEntry(FileName.View());
+    if (match.directory) return false;
+    return match.found || shell::CurrentCommand == 'C';
+}
+
+}  // namespace
+
+void AskFileName() {
+    for (;;) {
+        screen::StoreKeys = EscOnly;
+        screen::CustomFieldChars = FileNameChars;
+        screen::EditField(FileName, 'M', PromptColumn, PromptRow, 12, 0, 14, 142, EscOnly);
+        if (NameAccepted()) return;
+        // An empty Create name is asked again as it is; a wrong one is pointed out in the field.
+        if (!(shell::CurrentCommand == 'C' && FileName.Empty())) FileName = "Wrong Name ?";
+        shell::ErrorCue();
+    }
+}
+
+int LevelNumber() {
+    int value = 0;
+    for (char c : LevelText.View()) value = value * 10 + (c - '0');
+    return value;
+}
+
+void AskLevel() {
+    for (;;) {
+        screen::StoreKeys = EscOnly;
+        screen::CustomFieldChars = LevelChars;
+        LevelText = "99";
+        screen::EditField(LevelText, 'M', PromptColumn, PromptRow, 2, 0, 14, 142, EscOnly);
+        if (!LevelText.Empty() && LevelNumber() != 0) return;
+        shell::ErrorCue();
+    }
+}
+
+}  // namespace levels

@@ -1,0 +1,201 @@
+#include "levels/row_entry.h"
+
+#include <cstring>
+#include <string>
+
+#include "screen/console.h"
+#include "screen/field_editor.h"
+#include "screen/windows.h"
+#include "shell/main_screen.h"
+
+namespace levels {
+
+const char ColourCodes[17][3] = {
+    // code    position  colour
+    "BK",  //  1  0 black
+    "BL",  //  2  1 blue
+    "GR",  //  3  2 green
+    "CY",  //  4  3 cyan
+    "RE",  //  5  4 red
+    "MA",  //  6  5 magenta
+    "BR",  //  7  6 brown
+    "LA",  //  8  7 light grey
+    "DG",  //  9  8 dark grey
+    "LB",  // 10  9 light blue
+    "LG",  // 11 10 light green
+    "LC",  // 12 11 light cyan
+    "LR",  // 13 12 light red
+    "LM",  // 14 13 light magenta
+    "YE",  // 15 14 yellow
+    "WH",  // 16 15 white
+    "  ",  // 17  a blank pair: matches, adds nothing
+};
+const char LowerColourLetters[14] = "bklgrcyemadwh";
+const char UpperColourLetters[14] = "BKLGRCYEMADWH";
+const char ColourLetterMap[14] = {'\0', 'B', 'K', 'L', 'G', 'R', 'C', 'Y', 'E', 'M', 'A', 'D', 'W', 'H'};
+const screen::CharSet ColourChars = screen::CharSet::Of("BKLGRCYEMADWHbklgrcyemadwh");
+const screen::CharSet ShapeChars = screen::CharSet::Of("RSrs");
+
+uint8_t RowNumber = 0;
+screen::Text<14> RowEntry;
+uint8_t EntryLength = 0;
+screen::Text<14> EncodedRow;
+screen::Text<7> LevelShapes[8];
+
+namespace {
+
+const screen::CharSet EscOnly = {27};
+constexpr int BlankPair = -1, NoCode = -2;
+constexpr int MarkColumn = 28, FieldColumn = 31;
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Position 1 to 13 in either letter list, 0 for any other character.
+int LetterPosition(char c) {
+    if (c == '\0') return 0;
+    if (const char* at = std::strchr(LowerColourLetters, c)) return static_cast<int>(at - LowerColourLetters) + 1;
+    if (const char* at = std::strchr(UpperColourLetters, c)) return static_cast<int>(at - UpperColourLetters) + 1;
+    return 0;
+}
+
+// Step B: EncodedRow from the entry's pairs. On a refusal `mark` holds what blinks left of the field.
+bool ColoursRefused(std::string& mark) {
+    EncodedRow.Clear();
+    int pairs = 0, blacks = 0;
+    int i = 1;
+    for (; 2 * i <= EntryLength; ++i) {
+        const char first = RowEntry.At(2 * i - 1), second = RowEntry.At(2 * i);
+        const int colour = ColourNumber(first, second);
+        if (colour == NoCode) {
+            mark = {first, second};
+            return true;
+        }
+        if (colour == BlankPair) continue;
+        EncodedRow.Append(static_cast<char>('0' + colour / 10));
+        EncodedRow.Append(static_cast<char>('0' + colour % 10));
+        ++pairs;
+        if (colour == 0) ++blacks;
+    }
+    // A lone last letter can never be matched by a number of shapes: refuse it like a bad pair.
+    if (EntryLength % 2 == 1) {
+        mark = {RowEntry.At(EntryLength), ' '};
+        return true;
+    }
+    // Only 7 - pairs shapes can be rectangles and black must be a square: too many blacks can never fill 7 cells.
+    if (blacks > 2 * pairs - 7) {
+        mark = ColourCodes[0];
+        return true;
+    }
+    return false;
+}
+
+void AskRowAgain() {
+    do {
+        screen::StoreKeys = EscOnly;
+        screen::CustomFieldChars = ColourChars;
+        screen::EditField(RowEntry, 'M', FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 0, 14, 131, EscOnly);
+    } while (RowEntry.Length() <= 7);
+}
+
+void CheckColours() {
+    std::string mark;
+    while (ColoursRefused(mark)) {
+        screen::SetTextColour(140);
+        screen::MoveCursor(MarkColumn, RowNumber + 16);
+        screen::WriteText(mark);
+        shell::ErrorCue();
+        AskRowAgain();
+        EntryLength = static_cast<uint8_t>(RowEntry.Length());
+        screen::SetTextColour(1);
+        screen::SetBackground(1);
+        screen::MoveCursor(MarkColumn, RowNumber + 16);
+        screen::WriteText("  ");
+        // The field showed blanks after the capitals; they become NUL, which no code holds.
+        screen::Text<14> mapped;
+        for (char c : RowEntry.View()) mapped.Append(ColourLetterMap[LetterPosition(c)]);
+        RowEntry = mapped.View();
+    }
+}
+
+void OpenShapeWindow() {
+    screen::DefineWindow(3, 20, 5, 60, 15, 0, 3, 0x0C);
+    screen::OpenWindow(3);
+    screen::SetTextColour(10);
+    screen::MoveCursor(4, 1);
+    screen::WriteText("Enter shape. R=rectangle S=square.");
+    screen::MoveCursor(5, 2);
+    screen::WriteText("Must = 7 squares. Rectangle = 2.");
+    screen::SetTextColour(11);
+    screen::MoveCursor(9, 3);
+    screen::WriteText("Black MUST be a square.");
+}
+
+void ShapeMessage(const char* text) {
+    screen::MoveCursor(9, 9);
+    screen::WriteText(text);
+}
+
+// Cells the shape letters fill, 0 when their number is not one per colour code.
+int CellCount(const screen::Text<7>& shapes) {
+    if (2 * shapes.Length() != EntryLength) return 0;
+    int cells = 0;
+    for (char c : shapes.View()) cells += Upper(c) == 'R' ? 2 : Upper(c) == 'S' ? 1 : 0;
+    return cells;
+}
+
+bool BlackRectangle(const screen::Text<7>& shapes) {
+    for (std::size_t j = 1; j <= shapes.Length() && 2 * j <= EncodedRow.Length(); ++j)
+        if (Upper(shapes.At(j)) == 'R' && EncodedRow.At(2 * j - 1) == '0' && EncodedRow.At(2 * j) == '0') return true;
+    return false;
+}
+
+void AskShapes() {
+    for (;;) {
+        screen::StoreKeys = EscOnly;
+        screen::CustomFieldChars = ShapeChars;
+        screen::Text<7> shapes;
+        if (shell::CurrentCommand != 'C') shapes = LevelShapes[RowNumber].View();
+        screen::EditField(shapes, 'M', 17, 5, 7, 0, 30, 142, EscOnly);
+        if (CellCount(shapes) != 7) {
+            ShapeMessage("Incorrect combination.");
+            shell::ErrorCue();
+            continue;
+        }
+        if (BlackRectangle(shapes)) {
+            ShapeMessage("Black MUST be a square.");
+            shell::ErrorCue();
+            continue;
+        }
+        for (std::size_t j = 1; j <= shapes.Length() && 2 * j <= EncodedRow.Length(); ++j)
+            if (Upper(shapes.At(j)) == 'R') EncodedRow.At(2 * j - 1) = static_cast<char>(EncodedRow.At(2 * j - 1) + 2);
+        return;
+    }
+}
+
+}  // namespace
+
+int ColourNumber(char first, char second) {
+    for (int k = 0; k < 17; ++k)
+        if (ColourCodes[k][0] == first && ColourCodes[k][1] == second) return k == 16 ? BlankPair : k;
+    return NoCode;
+}
+
+void EnterRow() {
+    EntryLength = static_cast<uint8_t>(RowEntry.Length());
+    std::string padded;
+    for (char c : RowEntry.View()) padded += Upper(c);
+    padded.resize(14, ' ');
+    RowEntry = padded;
+
+    CheckColours();
+    OpenShapeWindow();
+    AskShapes();
+
+    screen::SetTextColour(137);
+    ShapeMessage("Press any key to continue.");
+    shell::WaitKeyAndFlush();
+    shell::SuccessCue();
+    screen::CloseWindow();
+}
+
+}  // namespace levels

@@ -1,0 +1,29 @@
+// Row entry: the colour codes of a row, then its shapes in the shape window, built into the stored form.
+#pragma once
+#include <cstdint>
+
+#include "screen/text.h"
+
+namespace levels {
+
+// Positions 1 to 17 at indexes 0 to 16; a code's colour number is its position minus 1.
+extern const char ColourCodes[17][3];
+extern const char LowerColourLetters[14];  // "bklgrcyemadwh"
+extern const char UpperColourLetters[14];  // "BKLGRCYEMADWH"
+extern const char ColourLetterMap[14];     // NUL, then the capitals, indexed by position in either list
+extern const screen::CharSet ColourChars;
+extern const screen::CharSet ShapeChars;
+
+extern uint8_t RowNumber;                // 1 to 7
+extern screen::Text<14> RowEntry;        // the colour entry as typed; EnterRow rewrites it
+extern uint8_t EntryLength;              // the length of the colour entry tested last
+extern screen::Text<14> EncodedRow;      // the row in stored form
+extern screen::Text<7> LevelShapes[8];   // rows 1 to 7: the stored rows' shape letters (Modify)
+
+// Checks RowEntry, asks for the shapes and leaves a valid row in EncodedRow.
+void EnterRow();
+
+// The colour number of a two-letter code, -1 for the blank pair, -2 for no code.
+int ColourNumber(char first, char second);
+
+}  // namespace levels
