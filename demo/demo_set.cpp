@@ -105,7 +105,7 @@ std::vector<uint8_t> LayoutFile(bool finishing) {
     for (int level = 1; level <= DemoLevels; ++level)
         for (int row = 1; row <= levels::RowsPerLevel; ++row) {
             Row shapes = StartRow(level, finishing ? levels::RowsPerLevel + 1 - row : row);
-            if (finishing) shapes.assign(shapes.rbegin(), shapes.rend());
+            if (finishing) shapes = Row(shapes.rbegin(), shapes.rend());
             Append(bytes, StoredRow(shapes));
         }
     return bytes;
