@@ -16,6 +16,8 @@ struct FormRecord {
 constexpr std::size_t FormRecordCount = 162;
 extern const FormRecord FormTable[FormRecordCount];
 
+// One record into the current window; a kind other than 'T', 'F' and 'H' draws nothing.
+void DrawRecord(const FormRecord& record);
 void DrawForm(int first, int last);
 void DrawMainForm();
 void DrawHelpPage(int page);
