@@ -214,10 +214,7 @@ void ResetSwapState() {
     FromText.Clear();
     ToText.Clear();
     RenameCount = 0;
-    for (RecordFile* file : {&StartFile, &EndFile, &ScoreboardFile, &BestScoresFile}) {
-        if (file->descriptor >= 0) close(file->descriptor);
-        *file = RecordFile();
-    }
+    for (RecordFile* file : {&StartFile, &EndFile, &ScoreboardFile, &BestScoresFile}) DropRecordFile(*file);
     ResetSetFilesState();
 }
 

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "level_set_dir.h"
+#include "levels/level_commands.h"
+#include "levels/set_files.h"
+#include "platform/fake/fake_platform.h"
+#include "screen/screen_state.h"
+#include "screen_picture.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+using setdir::Snapshot;
+
+constexpr long LevelBytes = 7 * 15;
+constexpr long EntriesBytes = 10 * 25;
+
+class LevelsSwapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake::Reset();
+        screen::ResetState();
+        shell::ResetState();
+        levels::ResetState();
+        ASSERT_TRUE(dir.Ok());
+    }
+    void TearDown() override { levels::ResetState(); }
+
+    setdir::TempSetDir dir;
+};
+
+// A set of 99 levels in both layout files, a complete scoreboard and the best scores.
+void WriteSet(int startLevels = 99, int endLevels = 99, long scoreboardRecords = 1980) {
+    setdir::WriteBytes("KBSTART.DAT", setdir::LayoutBytes(startLevels, 1));
+    setdir::WriteBytes("KBEND.DAT", setdir::LayoutBytes(endLevels, 2));
+    setdir::WriteBytes("KBSCR.DAT", setdir::ScoreboardBytes(scoreboardRecords));
+    setdir::WriteBytes("KBBEST.DAT", setdir::BestScoresBytes());
+}
+
+// Ctrl+X empties the field, then the text; a text that fills the field ends the input by itself.
+void Field(std::vector<fake::Step>& steps, const std::string& text, std::size_t width) {
+    steps.push_back(fake::Key(24));
+    for (char c : text) steps.push_back(fake::Key(static_cast<uint8_t>(c)));
+    if (text.size() < width) steps.push_back(fake::Enter);
+}
+
+// S at the command prompt, the offered names (or others), the two levels, then Finish.
+std::vector<fake::Step> SwapScript(const std::vector<std::string>& levelAnswers,
+                                   const std::vector<std::string>& names = {}) {
+    std::vector<fake::Step> steps;
+    Field(steps, "S", 1);
+    for (int i = 0; i < 3; ++i) {
+        if (i < static_cast<int>(names.size()))
+            Field(steps, names[i], 12);
+        else
+            steps.push_back(fake::Enter);
+    }
+    for (const std::string& level : levelAnswers) {
+        if (level == "Enter")
+            steps.push_back(fake::Enter);  // the offered 99
+        else
+            Field(steps, level, 2);
+    }
+    steps.push_back(fake::Enter);  // the command field offers F after a command
+    return steps;
+}
+
+int RunKbm(const std::vector<fake::Step>& steps) {
+    fake::Push(steps);
+    try {
+        return shell::RunProgram();
+    } catch (const fake::ProgramEnded& e) {
+        return e.status;
+    }
+}
+
+void ExchangeBytes(std::string& bytes, long a, long b, long length) {
+    const std::string first = bytes.substr(a, length);
+    bytes.replace(a, length, bytes.substr(b, length));
+    bytes.replace(b, length, first);
+}
+
+void SetFields(std::string& scoreboard, int level, int block, const std::string& field) {
+    const long first = levels::ScoreboardLevelRecord(level, block);
+    for (long r = first; r < first + 10; ++r) scoreboard.replace(r * 25 + 1, 2, field);
+}
+
+struct Fields {
+    const char* from1;
+    const char* to1;
+    const char* from2;
+    const char* to2;
+};
+
+// The set as a correct swap leaves it: rows, entries (with their level fields) and values exchanged.
+Snapshot Swapped(Snapshot set, int from, int to, const Fields& f) {
+    for (const char* name : {"KBSTART.DAT", "KBEND.DAT"})
+        ExchangeBytes(set[name], (from - 1) * LevelBytes, (to - 1) * LevelBytes, LevelBytes);
+    std::string& scoreboard = set["KBSCR.DAT"];
+    for (int block = 1; block <= 2; ++block)
+        ExchangeBytes(scoreboard, levels::ScoreboardLevelRecord(from, block) * 25,
+                      levels::ScoreboardLevelRecord(to, block) * 25, EntriesBytes);
+    SetFields(scoreboard, from, 1, f.from1);
+    SetFields(scoreboard, to, 1, f.to1);
+    SetFields(scoreboard, from, 2, f.from2);
+    SetFields(scoreboard, to, 2, f.to2);
+    ExchangeBytes(set["KBBEST.DAT"], 2 * (from - 1), 2 * (to - 1), 2);
+    return set;
+}
+
+TEST_F(LevelsSwapTest, ExchangesTheTwoLevelsInEveryFileOfTheSet) {
+    struct Case {
+        const char* name;
+        int from, to;
+        Fields fields;
+    };
+    const Case Cases[] = {
+        {"3 and 9", 3, 9, {"03", "09", "10", "10"}},
+        {"12 and 47", 12, 47, {"12", "47", "11", "14"}},
+        {"1 and 99", 1, 99, {"01", "99", "10", "19"}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        fake::Reset();
+        screen::ResetState();
+        shell::ResetState();
+        levels::ResetState();
+        WriteSet();
+        const std::string f = levels::MoveFileName(std::to_string(c.from));
+        const std::string t = levels::MoveFileName(std::to_string(c.to));
+        setdir::WriteBytes(f, "moves of the from level");
+        setdir::WriteBytes(t, "moves of the to level");
+        Snapshot expected = Swapped(setdir::TakeSnapshot(), c.from, c.to, c.fields);
+        expected[f] = "moves of the to level";
+        expected[t] = "moves of the from level";
+
+        EXPECT_EQ(RunKbm(SwapScript({std::to_string(c.from), std::to_string(c.to)})), 0);
+        EXPECT_TRUE(setdir::TakeSnapshot() == expected);  // byte for byte, and no MOVES.TMP
+        EXPECT_TRUE(fake::Tones.empty());                 // no message, no sound
+        EXPECT_EQ(fake::SignalHolds, (std::vector<bool>{true, false}));
+        EXPECT_EQ(fake::StepsLeft(), 0u);
+    }
+}
+
+TEST_F(LevelsSwapTest, SwappingInEitherOrderLeavesTheSameFiles) {
+    Snapshot results[2];
+    const std::vector<std::string> Orders[2] = {{"3", "9"}, {"9", "3"}};
+    for (int i = 0; i < 2; ++i) {
+        setdir::TempSetDir orderDir;
+        ASSERT_TRUE(orderDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        setdir::WriteBytes("KBMOVE3.DAT", "three");
+        setdir::WriteBytes("KBMOVE9.DAT", "nine");
+        EXPECT_EQ(RunKbm(SwapScript(Orders[i])), 0);
+        results[i] = setdir::TakeSnapshot();
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+    EXPECT_EQ(results[0]["KBMOVE3.DAT"], "nine");
+}
+
+// Only the move files of a set, by name.
+Snapshot MoveFiles() {
+    Snapshot moves;
+    for (const auto& [name, bytes] : setdir::TakeSnapshot())
+        if (name.rfind("KBSTART", 0) != 0 && name.rfind("KBEND", 0) != 0 && name.rfind("KBSCR", 0) != 0 &&
+            name.rfind("KBBEST", 0) != 0)
+            moves[name] = bytes;
+    return moves;
+}
+
+TEST_F(LevelsSwapTest, MoveFilesChangeNamesAsTheLevelsDo) {
+    struct Case {
+        const char* name;
+        Snapshot before;
+        std::string from, to;
+        Snapshot after;
+    };
+    const Case Cases[] = {
+        {"both", {{"KBMOVE3.DAT", "m3"}, {"KBMOVE9.DAT", "m9"}}, "3", "9",
+         {{"KBMOVE3.DAT", "m9"}, {"KBMOVE9.DAT", "m3"}}},
+        {"only from", {{"KBMOVE3.DAT", "m3"}}, "3", "9", {{"KBMOVE9.DAT", "m3"}}},
+        {"only to", {{"KBMOVE9.DAT", "m9"}}, "3", "9", {{"KBMOVE3.DAT", "m9"}}},
+        {"neither", {{"KBMOVE4.DAT", "m4"}}, "3", "9", {{"KBMOVE4.DAT", "m4"}}},
+        {"names in another case keep their spelling", {{"kbmove3.dat", "m3"}, {"KBMOVE9.DAT", "m9"}}, "3", "9",
+         {{"kbmove3.dat", "m9"}, {"KBMOVE9.DAT", "m3"}}},
+        {"one level with itself", {{"KBMOVE5.DAT", "m5"}}, "5", "5", {{"KBMOVE5.DAT", "m5"}}},
+        {"7 and 07 are two files", {{"KBMOVE7.DAT", "a"}, {"KBMOVE07.DAT", "b"}}, "7", "07",
+         {{"KBMOVE7.DAT", "b"}, {"KBMOVE07.DAT", "a"}}},
+        {"07 names its own file", {{"KBMOVE7.DAT", "a"}, {"KBMOVE07.DAT", "b"}, {"KBMOVE3.DAT", "c"}}, "07", "3",
+         {{"KBMOVE7.DAT", "a"}, {"KBMOVE07.DAT", "c"}, {"KBMOVE3.DAT", "b"}}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        for (const auto& [name, bytes] : c.before) setdir::WriteBytes(name, bytes);
+        EXPECT_EQ(RunKbm(SwapScript({c.from, c.to})), 0);
+        EXPECT_TRUE(MoveFiles() == c.after);
+    }
+}
+
+TEST_F(LevelsSwapTest, SevenAndOhSevenNameDifferentMoveFilesButWriteTheSameLevelField) {
+    Snapshot results[2];
+    const char* const Typed[2] = {"7", "07"};
+    for (int i = 0; i < 2; ++i) {
+        setdir::TempSetDir typedDir;
+        ASSERT_TRUE(typedDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        setdir::WriteBytes(levels::MoveFileName(Typed[i]), "moves of 7");
+        EXPECT_EQ(RunKbm(SwapScript({Typed[i], "3"})), 0);
+        results[i] = setdir::TakeSnapshot();
+        EXPECT_EQ(results[i]["KBMOVE3.DAT"], "moves of 7");
+        EXPECT_EQ(results[i].count(levels::MoveFileName(Typed[i])), 0u);
+    }
+    EXPECT_EQ(results[0]["KBSCR.DAT"], results[1]["KBSCR.DAT"]);
+    EXPECT_EQ(results[0]["KBSCR.DAT"].substr(levels::ScoreboardLevelRecord(7, 1) * 25, 3), "\x02" "07");
+    EXPECT_EQ(results[0]["KBSCR.DAT"].substr(levels::ScoreboardLevelRecord(7, 2) * 25, 3), "\x02" "10");
+}
+
+// From is asked again while it lies beyond the finishing file too, as To is beyond the starting one.
+TEST_F(LevelsSwapTest, LevelBeyondEitherLayoutFileIsAskedForAgainSilently) {
+    WriteSet(10, 5);
+    const Snapshot expected = Swapped(setdir::TakeSnapshot(), 2, 4, {"02", "04", "10", "10"});
+    // from: 8 (in the starting file only), the offered 99, then 2; to: 6, then 4
+    EXPECT_EQ(RunKbm(SwapScript({"8", "Enter", "2", "6", "4"})), 0);
+    EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+    EXPECT_TRUE(fake::Tones.empty());
+    EXPECT_EQ(fake::StepsLeft(), 0u);
+}
+
+// Answers of a run in a child process: status, the kept line, the message row of the screen, and
+// whether the set is as it was.
+std::string RunAndDescribe(const std::vector<fake::Step>& steps, const Snapshot& before) {
+    const int status = RunKbm(steps);
+    std::string answer = std::to_string(status) + "|";
+    answer += fake::ReportedLines.empty() ? "(none)" : fake::ReportedLines[0];
+    answer += setdir::TakeSnapshot() == before ? "|unchanged" : "|changed";
+    answer += fake::SignalHolds.empty() ? "|nothing held" : "|held";
+    return answer;
+}
+
+TEST_F(LevelsSwapTest, MissingFilesEndTheProgramWithTheirMessageAndLeaveTheSetAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string message;
+    };
+    const Case Cases[] = {
+        {"read-only scoreboard", [] { chmod("KBSCR.DAT", 0444); },
+         "Scoreboard file KBSCR.DAT missing. Program terminated."},
+        {"no best-scores file", [] { unlink("KBBEST.DAT"); },
+         "Best scores file KBBEST.DAT missing. Program terminated."},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        setdir::WriteBytes("KBMOVE3.DAT", "three");
+        for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"})
+            chmod(name, 0666);
+        chmod(".", 0777);
+        c.spoil();
+        const Snapshot before = setdir::TakeSnapshot();
+        const std::string answer = setdir::AsOrdinaryUser([&] {
+            std::string a = RunAndDescribe(SwapScript({"3", "9"}), before);
+            // The message stands at column 1, row 2 inside the main window, light red blinking on blue.
+            a += "|" + picture::ScreenRows(2, 3, 1 + static_cast<int>(c.message.size()), 3)[0];
+            for (std::size_t i = 0; i < c.message.size(); ++i)
+                if (picture::AttrAt(2 + static_cast<int>(i), 3) != 0x9C) return a + "|wrong colours";
+            return a;
+        });
+        EXPECT_EQ(answer, "0|" + c.message + "|unchanged|nothing held|" + c.message);
+    }
+}
+
+TEST_F(LevelsSwapTest, BestScoresFileFoundAtALaterAttemptServesTheSwap) {
+    WriteSet();
+    const Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
+    levels::BestScoresBusy = 4;
+    EXPECT_EQ(RunKbm(SwapScript({"3", "9"})), 0);
+    EXPECT_EQ(levels::BestScoresAttempts, 5);
+    EXPECT_TRUE(fake::ReportedLines.empty());
+    EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+}
+
+// Whatever stops a swap is found before the first byte changes: the run-time error report ends the
+// program and every file of the set is as it was.
+TEST_F(LevelsSwapTest, AFaultFoundByTheChecksLeavesEveryFileUnchanged) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string from, to;
+        int status;
+        std::string report;
+    };
+    const Case Cases[] = {
+        {"short scoreboard", [] { setdir::WriteBytes("KBSCR.DAT", setdir::ScoreboardBytes(1000)); }, "3", "9", 100,
+         "Runtime error 100 at read of KBSCR.DAT."},
+        {"scoreboard one record short", [] { setdir::WriteBytes("KBSCR.DAT", setdir::ScoreboardBytes(1979)); },
+         "3", "99", 100, "Runtime error 100 at read of KBSCR.DAT."},
+        {"short best-scores file", [] { setdir::WriteBytes("KBBEST.DAT", setdir::BestScoresBytes().substr(1)); },
+         "3", "9", 100, "Runtime error 100 at read of KBBEST.DAT."},
+        {"MOVES.TMP already there",
+         [] {
+             setdir::WriteBytes("KBMOVE9.DAT", "nine");
+             setdir::WriteBytes("MOVES.TMP", "someone's");
+         },
+         "3", "9", 17, "Runtime error 17 at rename of MOVES.TMP."},
+        {"moves.tmp in another case",
+         [] {
+             setdir::WriteBytes("KBMOVE9.DAT", "nine");
+             setdir::WriteBytes("moves.tmp", "someone's");
+         },
+         "3", "9", 17, "Runtime error 17 at rename of moves.tmp."},
+        {"a rename that would fail: its target is a folder", [] { mkdir("KBMOVE9.DAT", 0755); }, "3", "9", 17,
+         "Runtime error 17 at rename of KBMOVE9.DAT."},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        setdir::WriteBytes("KBMOVE3.DAT", "three");
+        c.spoil();
+        const Snapshot before = setdir::TakeSnapshot();
+        EXPECT_EQ(RunAndDescribe(SwapScript({c.from, c.to}), before),
+                  std::to_string(c.status) + "|" + c.report + "|unchanged|nothing held");
+    }
+}
+
+TEST_F(LevelsSwapTest, ARenameRefusedByTheFolderLeavesEveryFileUnchanged) {
+    WriteSet();
+    setdir::WriteBytes("KBMOVE3.DAT", "three");
+    for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"}) chmod(name, 0666);
+    chmod(".", 0555);  // files can be written, names cannot change
+    const Snapshot before = setdir::TakeSnapshot();
+    const std::string answer = setdir::AsOrdinaryUser([&] { return RunAndDescribe(SwapScript({"3", "9"}), before); });
+    chmod(".", 0700);
+    EXPECT_EQ(answer, "13|Runtime error 13 at rename of KBMOVE3.DAT.|unchanged|nothing held");
+}
+
+}  // namespace
