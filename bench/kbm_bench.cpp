@@ -1,0 +1,271 @@
+// Measures kbm and dialog doing the same kind of work in the same run and prints both side by side.
+// Every figure is measured here; nothing is taken from earlier runs.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/e2e/expected_screens.h"
+#include "../tests/e2e/vterm_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using e2e::Options;
+using e2e::Session;
+
+constexpr int Patience = 5000;
+constexpr int Runs = 7;           // start-ups, Esc presses and peak-memory samples per program
+constexpr int TypedKeys = 30;     // characters typed into a field
+constexpr int IdleSeconds = 10;
+
+const char* const DialogPath = "/usr/bin/dialog";
+const std::vector<std::string> DialogArgs = {"--inputbox", "Enter filename", "10", "40"};
+
+double MsSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// CPU time of every thread of the process, in nanoseconds (first field of schedstat).
+long long CpuNs(pid_t pid) {
+    long long total = 0;
+    std::string dir = "/proc/" + std::to_string(pid) + "/task";
+    if (DIR* d = opendir(dir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream f(dir + "/" + e->d_name + "/schedstat");
+            long long ns = 0;
+            if (f >> ns) total += ns;
+        }
+        closedir(d);
+    }
+    return total;
+}
+
+// The main screen is complete when every row is drawn; the command cell may be in either blink phase.
+bool KbmScreenComplete(const Session& s) {
+    for (int r = 1; r <= 25; ++r) {
+        std::string row = s.Row(r);
+        if (row == e2e::MainScreenText[static_cast<size_t>(r - 1)]) continue;
+        if (r == 4 && row == e2e::WithCell(e2e::MainScreenText, 4, 33, " ")[3]) continue;
+        return false;
+    }
+    return true;
+}
+
+bool DialogScreenComplete(const Session& s) {
+    return s.ScreenContains("Enter filename") && s.ScreenContains("<Cancel>") && s.ScreenContains("└────");
+}
+
+struct Program {
+    const char* name;
+    bool kbm;
+    std::string path;
+    std::vector<std::string> args;
+};
+
+bool StartComplete(Session& s, const Program& p, double* ms) {
+    auto t0 = Clock::now();
+    if (!s.Start(p.path)) {
+        fprintf(stderr, "%s: %s\n", p.name, s.Error().c_str());
+        return false;
+    }
+    bool ok = s.WaitFor([&] { return p.kbm ? KbmScreenComplete(s) : DialogScreenComplete(s); }, Patience);
+    *ms = MsSince(t0);
+    if (!ok) fprintf(stderr, "%s: no complete first screen\n%s", p.name, s.Dump().c_str());
+    return ok;
+}
+
+struct Figures {
+    std::vector<double> startMs, escMs, maxRssKb;
+    double firstPaintBytes = 0;
+    double bytesPerKey = -1, rawBytesPerKey = -1;
+    double idlePercent = -1;
+    bool ok = true;
+};
+
+Options OptionsFor(const Program& p) {
+    Options o;
+    o.args = p.args;
+    o.bellForSound = false;   // kbm picks its sound device as it would for the user
+    return o;
+}
+
+// Start-up, Esc and peak memory: each run starts the program, waits for its first complete screen,
+// presses Esc where it leaves a screen (kbm: Help back to the main screen; dialog: the box ends) and
+// ends it normally, so that the peak memory is that of a whole short session.
+void MeasureRuns(const Program& p, Figures& f) {
+    for (int run = 0; run < Runs && f.ok; ++run) {
+        Session s(OptionsFor(p));
+        double ms = 0;
+        if (!StartComplete(s, p, &ms)) {
+            f.ok = false;
+            return;
+        }
+        f.startMs.push_back(ms);
+        if (run == 0) f.firstPaintBytes = static_cast<double>(s.BytesRead());
+        if (p.kbm) {
+            s.SendText("h");
+            s.WaitFor([&] { return s.Text(4, 33, 1) == "h"; }, Patience);
+            s.SendKey("Enter");
+            if (!s.WaitFor([&] { return s.Row(2) == e2e::HelpPage1Text[1]; }, Patience)) {
+                fprintf(stderr, "kbm: Help did not open\n%s", s.Dump().c_str());
+                f.ok = false;
+                return;
+            }
+            auto t0 = Clock::now();
+            s.SendKey("Esc");
+            bool back = s.WaitFor([&] { return s.Row(2) == e2e::MainScreenText[1]; }, Patience);
+            f.escMs.push_back(MsSince(t0));
+            if (!back) f.ok = false;
+            s.SendText("f");
+            s.WaitFor([&] { return s.Text(4, 33, 1) == "f"; }, Patience);
+            s.SendKey("Enter");
+        } else {
+            // dialog leaves its box on the screen when it ends; its answer to Esc is its next output.
+            size_t bytes = s.BytesRead();
+            auto t0 = Clock::now();
+            s.SendKey("Esc");
+            bool gone = s.WaitFor([&] { return s.BytesRead() > bytes; }, Patience);
+            f.escMs.push_back(MsSince(t0));
+            if (!gone) f.ok = false;
+        }
+        if (!s.WaitExit(Patience)) {
+            fprintf(stderr, "%s did not end\n", p.name);
+            f.ok = false;
+            return;
+        }
+        f.maxRssKb.push_back(static_cast<double>(s.Usage().ru_maxrss));
+    }
+}
+
+// Bytes sent to the terminal per typed character, less what the program sends anyway while idle
+// (kbm's blinking cursor cell): the idle rate is measured just before, over a stretch as long.
+void MeasureTyping(const Program& p, Figures& f) {
+    Session s(OptionsFor(p));
+    double ms = 0;
+    if (!StartComplete(s, p, &ms)) {
+        f.ok = false;
+        return;
+    }
+    s.Pump(300);   // the first paint's tail
+    auto typed = [&](int i) -> std::string {
+        if (p.kbm) return i % 2 ? "c" : "m";   // letters the command field takes, each replacing the last
+        return i % 2 ? "b" : "a";              // appended to dialog's field, which holds them all
+    };
+    std::string field;   // what dialog's field holds so far
+    auto shown = [&](int i) { return p.kbm ? s.Text(4, 33, 1) == typed(i) : s.ScreenContains(field); };
+    // Typing phase first, then an idle phase of the same length.
+    size_t before = s.BytesRead();
+    auto t0 = Clock::now();
+    for (int i = 0; i < TypedKeys; ++i) {
+        s.SendText(typed(i));
+        field += typed(i);
+        s.WaitFor([&] { return shown(i); }, 600);
+        auto pause = Clock::now() + std::chrono::milliseconds(20);
+        while (Clock::now() < pause) s.Pump(5);
+    }
+    double typingMs = MsSince(t0);
+    size_t typingBytes = s.BytesRead() - before;
+    size_t idleBefore = s.BytesRead();
+    auto t1 = Clock::now();
+    while (MsSince(t1) < typingMs) s.Pump(20);
+    double idleRate = static_cast<double>(s.BytesRead() - idleBefore) / MsSince(t1);
+    f.rawBytesPerKey = static_cast<double>(typingBytes) / TypedKeys;
+    f.bytesPerKey = std::max(0.0, (static_cast<double>(typingBytes) - idleRate * typingMs) / TypedKeys);
+}
+
+// Idle CPU of both programs at their prompts, over the same ten seconds.
+void MeasureIdle(const Program& a, Figures& fa, const Program& b, Figures& fb) {
+    Session sa(OptionsFor(a)), sb(OptionsFor(b));
+    double ms = 0;
+    bool haveB = !b.path.empty();
+    if (!StartComplete(sa, a, &ms) || (haveB && !StartComplete(sb, b, &ms))) {
+        fa.ok = false;
+        return;
+    }
+    auto settle = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < settle) {
+        sa.Pump(5);
+        if (haveB) sb.Pump(5);
+    }
+    long long ca = CpuNs(sa.Pid()), cb = haveB ? CpuNs(sb.Pid()) : 0;
+    auto t0 = Clock::now();
+    while (MsSince(t0) < IdleSeconds * 1000.0) {
+        sa.Pump(10);
+        if (haveB) sb.Pump(10);
+    }
+    double wallNs = MsSince(t0) * 1e6;
+    fa.idlePercent = 100.0 * static_cast<double>(CpuNs(sa.Pid()) - ca) / wallNs;
+    if (haveB) fb.idlePercent = 100.0 * static_cast<double>(CpuNs(sb.Pid()) - cb) / wallNs;
+}
+
+std::string Ratio(double k, double d) {
+    if (k < 0 || d < 0) return "-";
+    char buf[32];
+    if (d == 0) return k == 0 ? "1.00" : "inf";
+    snprintf(buf, sizeof buf, "%.2f", k / d);
+    return buf;
+}
+
+void Line(const char* what, double k, double d, const char* unit, const char* format, const std::string& target,
+          bool met) {
+    char ks[32], ds[32];
+    snprintf(ks, sizeof ks, format, k);
+    if (d < 0) snprintf(ds, sizeof ds, "-");
+    else snprintf(ds, sizeof ds, format, d);
+    printf("%-40s %10s %10s %-3s %8s   %-28s %s\n", what, ks, ds, unit, Ratio(k, d).c_str(), target.c_str(),
+           met ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main() {
+    Program kbm{"kbm", true, KBM_BINARY, {}};
+    Program dialog{"dialog", false, access(DialogPath, X_OK) == 0 ? DialogPath : "", DialogArgs};
+    Figures fk, fd;
+    bool haveDialog = !dialog.path.empty();
+    if (!haveDialog) fprintf(stderr, "dialog is not installed: only kbm's own figures are printed\n");
+
+    MeasureRuns(kbm, fk);
+    if (haveDialog) MeasureRuns(dialog, fd);
+    MeasureTyping(kbm, fk);
+    if (haveDialog) MeasureTyping(dialog, fd);
+    MeasureIdle(kbm, fk, dialog, fd);
+    if (!fk.ok || (haveDialog && !fd.ok)) {
+        fprintf(stderr, "a measurement failed; the figures below are incomplete\n");
+    }
+
+    double kStart = Median(fk.startMs), dStart = Median(fd.startMs);
+    double kEsc = Median(fk.escMs), dEsc = Median(fd.escMs);
+    double kRss = Median(fk.maxRssKb), dRss = Median(fd.maxRssKb);
+    printf("kbm against dialog (%s), measured together in this run; medians of %d runs\n",
+           haveDialog ? DialogArgs[0].c_str() : "missing", Runs);
+    printf("%-40s %10s %10s %-3s %8s   %-28s %s\n", "measure", "kbm", "dialog", "", "kbm/dlg", "target", "");
+    Line("bytes per typed character (no blinking)", fk.bytesPerKey, fd.bytesPerKey, "B", "%.1f",
+         "<= 0.8 x dialog", haveDialog && fk.bytesPerKey >= 0 && fk.bytesPerKey <= 0.8 * fd.bytesPerKey);
+    Line("  the same with blinking", fk.rawBytesPerKey, fd.rawBytesPerKey, "B", "%.1f", "(for information)", true);
+    Line("idle CPU at a prompt over 10 s", fk.idlePercent, fd.idlePercent, "%", "%.4f", "kbm <= 0.1 % of a core",
+         fk.idlePercent >= 0 && fk.idlePercent <= 0.1);
+    Line("Esc to the screen's change", kEsc, dEsc, "ms", "%.1f", "kbm <= 50 ms", kEsc >= 0 && kEsc <= 50);
+    Line("start-up to the first complete screen", kStart, dStart, "ms", "%.1f", "<= dialog",
+         haveDialog && kStart >= 0 && kStart <= dStart);
+    Line("peak memory (max RSS)", kRss, dRss, "KB", "%.0f", "<= dialog", haveDialog && kRss >= 0 && kRss <= dRss);
+    Line("bytes of the first complete screen", fk.firstPaintBytes, fd.firstPaintBytes, "B", "%.0f",
+         "(for information)", true);
+    return fk.ok && (!haveDialog || fd.ok) ? 0 : 1;
+}

@@ -1,0 +1,70 @@
+// The command prompt: letters in both cases, refused characters, Esc like Enter.
+#include "kbm_e2e.h"
+
+namespace e2e {
+namespace {
+
+struct LetterCase {
+    const char* name;
+    const char* letter;
+    const char* confirm;   // the key that ends the input
+    bool finishes;         // else it opens Help
+};
+const LetterCase LetterCases[] = {
+    // name                       letter confirm  finishes
+    {"h opens Help",              "h",   "Enter", false},
+    {"H opens Help",              "H",   "Enter", false},
+    {"Esc confirms like Enter",   "h",   "Esc",   false},
+    {"f finishes",                "f",   "Enter", true},
+    {"F finishes",                "F",   "Enter", true},
+    {"Esc after F finishes",      "F",   "Esc",   true},
+};
+
+TEST(E2eCommandLoop, LowerAndUpperCaseLettersSelectTheSameCommand) {
+    for (const auto& c : LetterCases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(StartAtMainScreen(s));
+        s.SendText(c.letter);
+        ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, c.letter, Patience)) << s.Dump();
+        s.SendKey(c.confirm);
+        if (c.finishes) {
+            ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+            EXPECT_EQ(s.ExitStatus(), 0);
+        } else {
+            EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+        }
+    }
+}
+
+TEST(E2eCommandLoop, CharactersOutsideTheCommandLettersAreRefusedWithABeep) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    const std::string Refused[] = {"x", "1", " ", "P", "q"};
+    for (const auto& key : Refused) {
+        SCOPED_TRACE("key '" + key + "'");
+        int bells = s.Bells();
+        s.SendText(key);
+        EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
+    }
+    // The field still holds "C" and the screen is the one of start-up.
+    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    // And a refused key is not typed later either: Help comes from "h" alone.
+    ASSERT_TRUE(Command(s, "h"));
+    EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+}
+
+TEST(E2eCommandLoop, InsertModeRefusesALetterInTheFullField) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    int bells = s.Bells();
+    s.SendKey("Ins");
+    s.SendText("h");
+    EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
+    s.SendKey("Ins");   // back to overwrite: now the letter replaces "C"
+    ASSERT_TRUE(Command(s, "h"));
+    EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+}
+
+}  // namespace
+}  // namespace e2e

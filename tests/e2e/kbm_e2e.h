@@ -1,0 +1,46 @@
+// Starting the real kbm for a test, and the waits every scenario shares.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "expected_screens.h"
+#include "vterm_session.h"
+
+namespace e2e {
+
+// Generous: the machine is shared, and a wait ends as soon as its condition holds.
+constexpr int Patience = 5000;
+
+// The command field: screen row 4, column 33.
+constexpr int CommandRow = 4;
+constexpr int CommandCol = 33;
+
+inline Rows MainScreenWithPrompt(const std::string& letter) {
+    return WithCell(MainScreenText, CommandRow, CommandCol, letter);
+}
+inline Rows MainScreenFgWithPrompt(const std::string& letter) {
+    return WithCell(MainScreenFg, CommandRow, CommandCol, letter == " " ? "." : "e");
+}
+
+// Starts kbm and waits for the main screen with the first prompt; a failure names what was seen.
+inline ::testing::AssertionResult StartAtMainScreen(Session& s) {
+    if (!s.Start(KBM_BINARY)) return ::testing::AssertionFailure() << s.Error();
+    std::string diff = s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience);
+    if (!diff.empty()) return ::testing::AssertionFailure() << "main screen not shown\n" << diff;
+    return ::testing::AssertionSuccess();
+}
+
+// Types a command letter over the field's content and confirms it with Enter.
+inline ::testing::AssertionResult Command(Session& s, const std::string& letter) {
+    s.SendText(letter);
+    if (!s.WaitForText(CommandRow, CommandCol, letter, Patience))
+        return ::testing::AssertionFailure() << "the command field does not show " << letter << "\n" << s.Dump();
+    s.SendKey("Enter");
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult Matches(const std::string& diff) {
+    if (diff.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\n" << diff;
+}
+
+}  // namespace e2e

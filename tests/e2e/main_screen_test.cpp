@@ -1,0 +1,102 @@
+// The main screen as a user's terminal shows it.
+#include "kbm_e2e.h"
+
+namespace e2e {
+namespace {
+
+struct Terminal {
+    const char* name;
+    int rows, cols;
+    std::vector<std::pair<std::string, std::string>> env;
+};
+const Terminal Terminals[] = {
+    // name                                   rows cols env
+    {"80 x 25, UTF-8",                         25,  80, {}},
+    {"C locale: falls back to C.UTF-8",        25,  80, {{"LANG", "C"}}},
+    {"larger terminal: top-left, rest clear",  30, 100, {}},
+};
+
+TEST(E2eMainScreen, TextAndColoursAsTheUserSeesThem) {
+    for (const auto& t : Terminals) {
+        SCOPED_TRACE(t.name);
+        Options o;
+        o.rows = t.rows;
+        o.cols = t.cols;
+        o.env = t.env;
+        Session s(o);
+        ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
+        // Title, menu line, headings, fields and legend, in text and colour at the same moment.
+        EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+        // Outside the 80 x 25 cells nothing is drawn.
+        for (int r = 1; r <= t.rows; ++r) {
+            std::string rest = r <= 25 ? s.Text(r, 81, t.cols - 80) : s.Row(r);
+            EXPECT_EQ(rest, std::string(static_cast<size_t>(r <= 25 ? t.cols - 80 : t.cols), ' ')) << "row " << r;
+        }
+        EXPECT_TRUE(s.AltScreen());
+        EXPECT_FALSE(s.CursorVisible()) << "the field shows its own cursor cell";
+    }
+}
+
+TEST(E2eMainScreen, ColoursAreTheVgaIndicesOfA256ColourTerminal) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    struct Sample {
+        const char* name;
+        int row, col;
+        int fg, bg;   // xterm-256 indices; -1: not looked at
+    };
+    const Sample Samples[] = {
+        // name                         row col  fg   bg
+        {"frame: white on blue",          1,  1, 231,  19},
+        {"title: light green on red",     2, 24,  83, 124},
+        {"menu letter: white on red",     4, 35, 231, 124},
+        {"menu text: light green",        4, 36,  83,  19},
+        {"heading: light cyan on red",    6, 10,  87, 124},
+        {"SWAP label: light red",         9, 51, 203,  19},
+        {"brown sample stays brown",     22, 16,  -1, 130},
+        {"yellow block on black",        22, 59, 227,  16},
+        {"dark grey block",              16, 59, 240,  16},
+        {"light grey sample",            23, 16,  -1, 248},
+    };
+    for (const auto& c : Samples) {
+        SCOPED_TRACE(c.name);
+        Cell cell = s.CellAt(c.row, c.col);
+        if (c.fg >= 0) {
+            EXPECT_EQ(cell.fg, c.fg);
+        }
+        EXPECT_EQ(cell.bg, c.bg);
+        EXPECT_FALSE(cell.bold);
+        EXPECT_FALSE(cell.reverse);
+    }
+}
+
+TEST(E2eMainScreen, CommandCellBlinksWithoutTheTerminalsBlinkAttribute) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    EXPECT_TRUE(s.Blinks(CommandRow, CommandCol, Patience)) << s.Dump();
+    // Nothing else on the main screen blinks: the title next to it stays.
+    EXPECT_FALSE(s.Blinks(2, 24, 1200));
+    EXPECT_FALSE(s.AnyCellWithBlinkAttribute());
+    EXPECT_EQ(s.Output().find("\x1b[5m"), std::string::npos);
+}
+
+TEST(E2eMainScreen, FirstPromptShowsCLaterPromptsShowF) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));   // "C" in the field
+    // An empty field selects nothing; the areas are reset and the prompt comes back with "F".
+    s.SendKey("Del");
+    ASSERT_TRUE(s.WaitFor([&] { return s.Text(CommandRow, CommandCol, 1) == "_"; }, Patience)) << s.Dump();
+    s.SendKey("Enter");
+    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenWithPrompt("F"), MainScreenFgWithPrompt("F"), {}, Patience)));
+    // The next prompt shows "F" again after a command, and Enter at once ends the program.
+    ASSERT_TRUE(Command(s, "h"));
+    ASSERT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+    s.SendKey("Esc");
+    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenWithPrompt("F"), MainScreenFgWithPrompt("F"), {}, Patience)));
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace e2e
