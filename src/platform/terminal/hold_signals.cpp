@@ -1,0 +1,32 @@
+// Holding off the signals that would end the program while a level set's files are being changed.
+#include <signal.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+sigset_t MaskBeforeHold;
+bool Holding = false;
+
+}  // namespace
+
+// A signal that arrives while held stays pending and is delivered, to the usual handler, as soon
+// as the mask is given back.
+void HoldSignals(bool hold) {
+    if (hold == Holding) return;
+    if (hold) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        sigaddset(&ending, SIGHUP);
+        if (sigprocmask(SIG_BLOCK, &ending, &MaskBeforeHold) != 0) return;
+    } else {
+        sigprocmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
+    }
+    Holding = hold;
+}
+
+}  // namespace platform
