@@ -423,7 +423,9 @@ TEST_F(FormsTest, EveryRecordFitsItsWindowAndStatesItsLength) {
         EXPECT_GE(r.y, 1);
         EXPECT_LE(r.x + cells - 1, 78u);  // both form windows are 78 x 23 inside
         EXPECT_LE(r.y, 23);
-        if (i < 62) EXPECT_EQ(r.kind, 'T');
+        if (i < 62) {
+            EXPECT_EQ(r.kind, 'T');
+        }
     }
 }
 
