@@ -50,6 +50,7 @@ void DefineWindow(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uin
 }
 
 void DrawWindow(const WindowSpec& w) {
+    if (w.style < 1 || w.style > 9) return;  // no frame characters to draw with
     SetWindow(w.x1, w.y1, w.x2, w.y2);
     SetBackground(w.background);
     ClearWindow();

@@ -236,4 +236,15 @@ TEST_F(ScreenWindowsTest, OpensOfUnusableSlotsAndClosesOfNothingDoNothing) {
     }
 }
 
+TEST_F(ScreenWindowsTest, DrawWindowWithAStyleOutsideOneToNineDrawsNothing) {
+    FillWithDots();
+    const Cells start = TakeCells();
+    for (uint8_t style : {0, 10, 255}) {
+        SCOPED_TRACE("style " + std::to_string(style));
+        screen::DrawWindow({10, 10, 30, 20, 1, style, 0x1F});
+        EXPECT_CELLS(start);
+        ExpectConsoleWindow(1, 1, 80, 25);
+    }
+}
+
 }  // namespace
