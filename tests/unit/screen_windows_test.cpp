@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "platform/fake/fake_platform.h"
@@ -9,6 +10,19 @@
 #include "screen/windows.h"
 #include "screen_picture.h"
 #include "shell/forms.h"
+
+// While set, the array form of nothrow new (what the window stack allocates with) finds no memory.
+// Otherwise it is the ordinary allocation, so deletes match whatever else in the binary uses it.
+bool ScreenWindowsTestHeapExhausted = false;
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    if (ScreenWindowsTestHeapExhausted) return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace {
 
@@ -234,6 +248,22 @@ TEST_F(ScreenWindowsTest, OpensOfUnusableSlotsAndClosesOfNothingDoNothing) {
         ExpectConsoleWindow(1, 1, 80, 25);
         EXPECT_EQ(screen::CursorColumn(), 4);
     }
+}
+
+TEST_F(ScreenWindowsTest, AnExhaustedHeapEndsTheProgramWithError203) {
+    OpenMainScreen();
+    ScreenWindowsTestHeapExhausted = true;
+    int status = -1;
+    try {
+        OpenRowEntryWindow();
+    } catch (const fake::ProgramEnded& end) {
+        status = end.status;
+    }
+    ScreenWindowsTestHeapExhausted = false;
+    EXPECT_EQ(status, 203);
+    ASSERT_EQ(fake::ReportedLines.size(), 1u);
+    EXPECT_EQ(fake::ReportedLines[0].rfind("Runtime error 203 at ", 0), 0u) << fake::ReportedLines[0];
+    EXPECT_EQ(screen::SaveStack->link, nullptr);  // nothing was pushed
 }
 
 TEST_F(ScreenWindowsTest, DrawWindowWithAStyleOutsideOneToNineDrawsNothing) {
