@@ -2,6 +2,7 @@
 // in a known state, and what happened is compared with what the key must do.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,45 @@ TEST_F(FieldKeyMapTest, EveryExtendedCodeDoesWhatTheKeyMapSays) {
 // A typed "H" is code 72, the extended code of Up: it is a character, never the exit key.
 TEST_F(FieldKeyMapTest, APlainCodeEqualToAnExtendedExitCodeIsTyped) {
     EXPECT_EQ(Press('S', false, 'H', true), Expected(Does::Character, 'H', 'S', true));
+}
+
+// Random keys on fields of every width and several kinds: whatever is pressed, the text stays within
+// the field and the cursor on a cell it may stand on.
+TEST_F(FieldKeyMapTest, NoKeySequenceTakesTheCursorOutOfItsCells) {
+    std::mt19937 random(20261222);
+    const uint8_t plainKeys[] = {1, 4, 13, 5, 6, 7, 8, 12, 19, 21, 22, 24, 127, ' ', '-', '+', '.', 'E', '1', '9', 'a', 'Z'};
+    const uint8_t extendedKeys[] = {71, 75, 77, 79, 82, 83, 115, 116};
+    for (char kind : {'S', 'X', 'N', 'I', 'R'})
+        for (int width = 1; width <= 6; ++width)
+            for (int round = 0; round < 40; ++round) {
+                screen::ResetFieldEditorState();
+                std::string start;
+                const int length = static_cast<int>(random() % static_cast<unsigned>(width + 1));
+                for (int i = 0; i < length; ++i) start += static_cast<char>('0' + random() % 10);
+                screen::Text<8> text(start);
+                int16_t number = 0;
+                double real = 0;
+                screen::FieldValue value = kind == 'I' ? screen::FieldValue(number)
+                                         : kind == 'R' ? screen::FieldValue(real)
+                                                       : screen::FieldValue(text);
+                FieldEditState s{value, kind, 1, 1, static_cast<uint8_t>(width), 0, 0x0E, 0x8E, 0, {}, {}, {}, {}};
+                ASSERT_TRUE(screen::SetUpField(s));
+                for (int press = 0; press < 60 && !s.Accepted; ++press) {
+                    const bool extended = random() % 3 == 0;
+                    const uint8_t code = extended ? extendedKeys[random() % std::size(extendedKeys)]
+                                                  : plainKeys[random() % std::size(plainKeys)];
+                    s.Key = extended ? 0 : code;
+                    screen::DispatchKey(s, extended ? code : 0);
+                    if (s.Done) screen::FinishField(s);
+                    if (s.Accepted) break;
+                    SCOPED_TRACE(std::string("kind ") + kind + ", width " + std::to_string(width) + ", text \"" +
+                                 s.Buffer.Str() + "\"");
+                    ASSERT_LE(s.Buffer.length, width);
+                    ASSERT_GE(s.Cursor, 1);
+                    ASSERT_LE(s.Cursor, s.Buffer.length + 1);
+                    ASSERT_LE(s.Cursor, width);
+                }
+            }
 }
 
 }  // namespace
