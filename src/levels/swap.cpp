@@ -45,9 +45,17 @@ std::string AskName(const char* offered, uint8_t row) {
     return FileName.Str();
 }
 
+// The prompt has found the name; a swap never makes a file, so one gone since is an error.
+void OpenExistingLayout(LayoutFile& file, const std::string& name) {
+    const EntryMatch entry = FindEntry(name);
+    if (!entry.found) FileError(ENOENT, "open", name);
+    const int error = OpenRecordFile(file, entry.name, LayoutRowSize);
+    if (error != 0) FileError(error, "open", entry.name);
+}
+
 long LevelsIn(const std::string& name) {
     LayoutFile file;
-    OpenLayoutFile(file, name);
+    OpenExistingLayout(file, name);
     const long count = LevelCount(file);
     CloseLayoutFile(file);
     return count;
@@ -69,7 +77,7 @@ int AskSwapLevel(uint8_t row, screen::Text<2>& text) {
 }
 
 void CheckLayoutFile(LayoutFile& file, const std::string& name) {
-    OpenLayoutFile(file, name);
+    OpenExistingLayout(file, name);
     if (LevelCount(file) < std::max(FromLevel, ToLevel)) FileError(100, "read", file.name);
 }
 

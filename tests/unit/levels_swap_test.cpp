@@ -348,15 +348,36 @@ TEST_F(LevelsSwapTest, AFaultFoundByTheChecksLeavesEveryFileUnchanged) {
     }
 }
 
-TEST_F(LevelsSwapTest, ARenameRefusedByTheFolderLeavesEveryFileUnchanged) {
-    WriteSet();
-    setdir::WriteBytes("KBMOVE3.DAT", "three");
-    for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"}) chmod(name, 0666);
-    chmod(".", 0555);  // files can be written, names cannot change
-    const Snapshot before = setdir::TakeSnapshot();
-    const std::string answer = setdir::AsOrdinaryUser([&] { return RunAndDescribe(SwapScript({"3", "9"}), before); });
-    chmod(".", 0700);
-    EXPECT_EQ(answer, "13|Runtime error 13 at rename of KBMOVE3.DAT.|unchanged|nothing held");
+// Faults that only an ordinary user meets (root writes where the modes say no).
+TEST_F(LevelsSwapTest, AFileOrFolderThatRefusesWritingLeavesEveryFileUnchanged) {
+    struct Case {
+        const char* name;
+        const char* readOnly;  // this one gets mode 0555 or 0444
+        std::string answer;
+    };
+    const Case Cases[] = {
+        {"names cannot change in the folder", ".",
+         "13|Runtime error 13 at rename of KBMOVE3.DAT.|unchanged|nothing held"},
+        {"read-only finishing layout", "KBEND.DAT", "13|Runtime error 13 at open of KBEND.DAT.|unchanged|nothing held"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        fake::Reset();
+        levels::ResetState();
+        WriteSet();
+        setdir::WriteBytes("KBMOVE3.DAT", "three");
+        for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"})
+            chmod(name, 0666);
+        chmod(".", 0777);
+        chmod(c.readOnly, std::string(c.readOnly) == "." ? 0555 : 0444);
+        const Snapshot before = setdir::TakeSnapshot();
+        const std::string answer =
+            setdir::AsOrdinaryUser([&] { return RunAndDescribe(SwapScript({"3", "9"}), before); });
+        chmod(".", 0700);
+        EXPECT_EQ(answer, c.answer);
+    }
 }
 
 }  // namespace
