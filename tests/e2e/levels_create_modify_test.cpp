@@ -1,0 +1,176 @@
+// Create and Modify through the real program: a new file gets a level, the level is changed in place,
+// and a missing name is refused.
+#include "kbm_e2e.h"
+
+namespace e2e {
+namespace {
+
+// Screen positions (row, column from 1) of the Create/Modify area and the shape window.
+constexpr int NameRow = 9, NameCol = 12;
+constexpr int LevelRow = 12, LevelCol = 18;
+constexpr int BoardCol = 32;          // both boards; row r of a level on screen row r + 7 and r + 17
+constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
+constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
+
+struct RowInput {
+    const char* codes;   // fourteen letters end the input by themselves
+    const char* shapes;  // seven letters likewise
+    const char* stored;
+};
+const RowInput NewLevel[7] = {
+    // codes             shapes     stored
+    {"bkblgrcy",         "srrr",    "00212223"},
+    {"REMABRLADGLBLG",   "SSSSSSS", "04050607080910"},
+    {"yewhlclrlm",       "rrsss",   "3435111213"},
+    {"BLGRCYRE",         "RRRS",    "21222304"},
+    {"WHWHWHWHWHWHWH",   "SSSSSSS", "15151515151515"},
+    {"LBLGLCLR",         "SRRR",    "09303132"},
+    {"MABRLADGLB",       "SSRRS",   "0506272809"},
+};
+
+std::string Record(const std::string& text) {
+    std::string record(1, static_cast<char>(text.size()));
+    record += text;
+    record.resize(15, ' ');
+    return record;
+}
+
+// Ends a field: fourteen codes or seven shapes have ended it already.
+void EndField(Session& s, const std::string& typed, std::size_t width) {
+    if (typed.size() < width) s.SendKey("Enter");
+}
+
+// The shape window is open for one row: the shapes typed, then the key at the confirmation.
+::testing::AssertionResult AnswerShapeWindow(Session& s, const std::string& shapes) {
+    if (!s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
+        return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
+    s.SendText(shapes);
+    EndField(s, shapes, 7);
+    if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
+        return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
+    s.SendKey(" ");
+    // Keys sent before the window has gone would be thrown away with the confirmation.
+    if (!s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience))
+        return ::testing::AssertionFailure() << "the shape window stays\n" << s.Dump();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "C"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    s.SendText("LEVELS");  // over the offered KB
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 1", Patience)) << s.Dump();
+    for (const auto& row : NewLevel) {
+        SCOPED_TRACE(row.codes);
+        s.SendText(row.codes);
+        EndField(s, row.codes, 14);
+        ASSERT_TRUE(AnswerShapeWindow(s, row.shapes));
+    }
+    ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
+    std::string stored;
+    ASSERT_TRUE(s.ReadFile("LEVELS", &stored));
+    std::string expected;
+    for (const auto& row : NewLevel) expected += Record(row.stored);
+    EXPECT_EQ(stored, expected);
+
+    // Modify: the name in other letters finds the file; level 1 typed over the offered 99.
+    ASSERT_TRUE(Command(s, "M"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    s.SendText("levels");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, "99", Patience)) << s.Dump();
+    s.SendText("01");
+    s.SendKey("Enter");
+    const Rows board = {"BKBLGRCY", "REMABRLADGLBLG", "YEWHLCLRLM", "BLGRCYRE",
+                        "WHWHWHWHWHWHWH", "LBLGLCLR", "MABRLADGLB"};
+    for (int r = 1; r <= 7; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_TRUE(s.WaitForText(r + 7, BoardCol, board[r - 1], Patience)) << s.Dump();
+        EXPECT_EQ(s.FgText(r + 7, BoardCol, 2), "ff") << "the current data in white";
+    }
+    ASSERT_TRUE(s.WaitForText(18, BoardCol, "BKBLGRCY      ", Patience)) << "row 1 offered\n" << s.Dump();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(10, 37, "SRRR", Patience)) << "its shapes offered\n" << s.Dump();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
+    s.SendKey(" ");
+    ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+    // Row 2 becomes seven yellow squares: the offered codes cleared first.
+    ASSERT_TRUE(s.WaitForText(19, BoardCol, "REMABRLADGLBLG", Patience)) << s.Dump();
+    s.SendKey("Ctrl+x");
+    s.SendText("YEYEYEYEYEYEYE");
+    ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
+    s.SendKey("Enter");  // the offered SSSSSSS
+    ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
+    s.SendKey(" ");
+    ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+    for (int r = 3; r <= 7; ++r) {
+        SCOPED_TRACE(r);
+        s.SendKey("Enter");
+        ASSERT_TRUE(AnswerShapeWindow(s, ""));
+    }
+    ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
+    ASSERT_TRUE(s.ReadFile("LEVELS", &stored));
+    expected.replace(15, 15, Record("14141414141414"));
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(s.Files(), (std::vector<std::string>{"LEVELS"}));
+
+    s.SendKey("Enter");  // F: finish
+    ASSERT_TRUE(s.WaitExit(Patience));
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+TEST(E2eCreateModify, RefusalsAreShownWhereTheUserLooks) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "C"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 1", Patience)) << s.Dump();
+    // A pair that is no code blinks just left of the row's field.
+    int bells = s.Bells();
+    s.SendText("BKKBBLGR");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(18, 29, "KB", Patience)) << s.Dump();
+    EXPECT_TRUE(s.CellAt(18, 29).blink);
+    EXPECT_EQ(s.FgText(18, 29, 2), "cc") << "light red";
+    EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
+    // Corrected, with the padding blanks cut off (Ctrl+E at the ninth cell): the shape window opens.
+    s.SendKey("Right");
+    s.SendKey("Right");
+    s.SendText("BL");
+    for (int i = 0; i < 4; ++i) s.SendKey("Right");
+    s.SendKey("Ctrl+e");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
+    // A black rectangle, then too few cells.
+    s.SendText("RSRR");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Black MUST be a square.", Patience)) << s.Dump();
+    s.SendText("SSSS");
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Incorrect combination..", Patience)) << s.Dump();
+    s.Kill();
+    std::string stored;
+    EXPECT_TRUE(s.ReadFile("KB", &stored)) << "the new file is made when the name is accepted";
+    EXPECT_EQ(stored, "") << "no row was accepted";
+}
+
+TEST(E2eCreateModify, ModifyRefusesANameThatIsNotThere) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "M"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    const int bells = s.Bells();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "Wrong Name ?", Patience)) << s.Dump();
+    EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
+    EXPECT_TRUE(s.Files().empty()) << "Modify creates nothing";
+    s.Kill();
+}
+
+}  // namespace
+}  // namespace e2e
