@@ -223,7 +223,11 @@ TEST_F(CreateModifyTest, ModifyWritesEachRowBackToItsRecord) {
     PutFile("KB", LayoutOf(before));
     Keys keys = NameKeys("KB");
     Append(keys, LevelKeys(2));
-    Append(keys, UnchangedRowsKeys(2));
+    Append(keys, UnchangedRowsKeys(1));
+    // Row 2's fourteen codes typed over: that does not end the input, Enter does.
+    AppendText(keys, "WHWHWHWHWHWHWH");
+    Append(keys, {Enter, Enter});
+    Append(keys, ConfirmKeys);
     // Row 3 typed anew: the offered codes cleared, seven white squares.
     keys.push_back(ClearKey);
     AppendText(keys, "WHWHWHWHWHWHWH");
@@ -233,6 +237,7 @@ TEST_F(CreateModifyTest, ModifyWritesEachRowBackToItsRecord) {
     Append(keys, UnchangedRowsKeys(4));
     RunCommand('M', keys);
     Rows after = before;
+    after[7 + 1] = "15151515151515";
     after[7 + 2] = "15151515151515";
     EXPECT_EQ(FileBytes("KB"), LayoutOf(after));
 }
