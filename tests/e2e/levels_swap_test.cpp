@@ -1,0 +1,154 @@
+// Swap through the real kbm on the demo level set.
+#include <ftw.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "kbm_e2e.h"
+
+namespace e2e {
+namespace {
+
+const char* const DemoFiles[] = {"KBSTART.DAT", "KBEND.DAT",   "KBSCR.DAT",  "KBBEST.DAT",
+                                 "KBMOVE1.DAT", "KBMOVE2.DAT", "KBMOVE4.DAT"};
+
+// The demo set as kbm_demo writes it: name and bytes.
+std::vector<std::pair<std::string, std::string>> DemoSet() {
+    std::vector<std::pair<std::string, std::string>> files;
+    char dir[] = "/tmp/kbm-demo-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return files;
+    const std::string command = std::string(KBM_DEMO_GENERATOR) + " " + dir;
+    if (std::system(command.c_str()) == 0)
+        for (const char* name : DemoFiles) {
+            std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files.emplace_back(name, bytes.str());
+        }
+    nftw(
+        dir, [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
+    return files;
+}
+
+std::string FileOf(const std::vector<std::pair<std::string, std::string>>& set, const std::string& name) {
+    for (const auto& [n, bytes] : set)
+        if (n == name) return bytes;
+    return "";
+}
+
+void Exchange(std::string& bytes, std::size_t a, std::size_t b, std::size_t length) {
+    const std::string first = bytes.substr(a, length);
+    bytes.replace(a, length, bytes.substr(b, length));
+    bytes.replace(b, length, first);
+}
+
+// The Swap fields on the screen (main window (x, y) is screen column x + 1, row y + 1).
+constexpr int NameCol = 64, LevelCol = 67;
+
+// Offered names taken with Enter, then the two levels typed over the offered 99.
+::testing::AssertionResult AnswerSwap(Session& s, const std::string& from, const std::string& to) {
+    const struct {
+        int row;
+        const char* offered;
+    } Names[] = {{9, "KBSTART.DAT"}, {10, "KBEND.DAT"}, {11, "KBSCR.DAT"}};
+    for (const auto& n : Names) {
+        if (!s.WaitForText(n.row, NameCol, n.offered, Patience))
+            return ::testing::AssertionFailure() << n.offered << " is not offered\n" << s.Dump();
+        s.SendKey("Enter");
+    }
+    for (const auto& [row, level] : {std::pair<int, std::string>{13, from}, {14, to}}) {
+        if (!s.WaitForText(row, LevelCol, "99", Patience))
+            return ::testing::AssertionFailure() << "no level prompt on row " << row << "\n" << s.Dump();
+        s.SendKey("Ctrl+x");
+        s.SendText(level);
+        if (level.size() < 2) s.SendKey("Enter");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(E2eSwap, AUserSwapsTwoLevelsOfTheDemoSet) {
+    const auto demo = DemoSet();
+    ASSERT_EQ(demo.size(), std::size(DemoFiles));
+    Options options;
+    options.files = demo;
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "S"));
+    ASSERT_TRUE(AnswerSwap(s, "4", "1"));
+    // The command prompt comes back, offering F, with the Swap fields cleared.
+    ASSERT_TRUE(s.WaitFor([&] { return s.Text(CommandRow, CommandCol, 1) == "F" && s.Text(13, LevelCol, 2) == "  "; },
+                          Patience))
+        << s.Dump();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 0);
+
+    std::string start = FileOf(demo, "KBSTART.DAT"), end = FileOf(demo, "KBEND.DAT");
+    Exchange(start, 0, 3 * 105, 105);
+    Exchange(end, 0, 3 * 105, 105);
+    std::string scoreboard = FileOf(demo, "KBSCR.DAT");
+    Exchange(scoreboard, 0, 30 * 25, 250);            // block 1: levels 1 and 4
+    Exchange(scoreboard, 990 * 25, 1020 * 25, 250);   // block 2
+    for (int e = 0; e < 10; ++e) {
+        scoreboard.replace(e * 25 + 1, 2, "01");
+        scoreboard.replace((30 + e) * 25 + 1, 2, "04");
+    }
+    std::string best = FileOf(demo, "KBBEST.DAT");
+    Exchange(best, 0, 6, 2);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } Expected[] = {
+        {"KBSTART.DAT", start},
+        {"KBEND.DAT", end},
+        {"KBSCR.DAT", scoreboard},
+        {"KBBEST.DAT", best},
+        {"KBMOVE1.DAT", FileOf(demo, "KBMOVE4.DAT")},
+        {"KBMOVE4.DAT", FileOf(demo, "KBMOVE1.DAT")},
+        {"KBMOVE2.DAT", FileOf(demo, "KBMOVE2.DAT")},
+    };
+    for (const auto& e : Expected) {
+        SCOPED_TRACE(e.name);
+        std::string bytes;
+        ASSERT_TRUE(s.ReadFile(e.name, &bytes));
+        EXPECT_TRUE(bytes == e.bytes);
+    }
+    EXPECT_EQ(s.Files().size(), std::size(DemoFiles));  // no MOVES.TMP left, nothing new
+    // A look at the scoreboard shows level 4's entries now at level 1's place, with level 1's field.
+    std::string written;
+    ASSERT_TRUE(s.ReadFile("KBSCR.DAT", &written));
+    EXPECT_EQ(written.substr(1, 16), "01lv04 entry01 b");
+}
+
+TEST(E2eSwap, TheMissingScoreboardMessageStaysReadableAfterTheEnd) {
+    auto demo = DemoSet();
+    ASSERT_EQ(demo.size(), std::size(DemoFiles));
+    Options options;
+    for (const auto& f : demo)
+        if (f.first != "KBSCR.DAT") options.files.push_back(f);
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    // The name is in the folder, but the file it stands for is not: a link to nothing.
+    ASSERT_EQ(symlink("gone.dat", (s.Dir() + "/KBSCR.DAT").c_str()), 0);
+    ASSERT_TRUE(Command(s, "S"));
+    ASSERT_TRUE(AnswerSwap(s, "2", "3"));
+    const std::string message = "Scoreboard file KBSCR.DAT missing. Program terminated.";
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    EXPECT_FALSE(s.AltScreen());
+    EXPECT_TRUE(s.ScreenContains(message)) << s.Dump();
+    for (const auto& f : options.files) {
+        SCOPED_TRACE(f.first);
+        std::string bytes;
+        ASSERT_TRUE(s.ReadFile(f.first, &bytes));
+        EXPECT_TRUE(bytes == f.second);  // nothing of the set changed
+    }
+}
+
+}  // namespace
+}  // namespace e2e
