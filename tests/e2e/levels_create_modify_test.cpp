@@ -91,7 +91,8 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
         EXPECT_TRUE(s.WaitForText(r + 7, BoardCol, board[r - 1], Patience)) << s.Dump();
         EXPECT_EQ(s.FgText(r + 7, BoardCol, 2), "ff") << "the current data in white";
     }
-    ASSERT_TRUE(s.WaitForText(18, BoardCol, "BKBLGRCY      ", Patience)) << "row 1 offered\n" << s.Dump();
+    // The field being edited: its filler shows as underscores.
+    ASSERT_TRUE(s.WaitForText(18, BoardCol, "BKBLGRCY______", Patience)) << "row 1 offered\n" << s.Dump();
     s.SendKey("Enter");
     ASSERT_TRUE(s.WaitForText(10, 37, "SRRR", Patience)) << "its shapes offered\n" << s.Dump();
     s.SendKey("Enter");
@@ -135,7 +136,7 @@ TEST(E2eCreateModify, RefusalsAreShownWhereTheUserLooks) {
     s.SendText("BKKBBLGR");
     s.SendKey("Enter");
     ASSERT_TRUE(s.WaitForText(18, 29, "KB", Patience)) << s.Dump();
-    EXPECT_TRUE(s.CellAt(18, 29).blink);
+    EXPECT_TRUE(s.Blinks(18, 29, Patience));
     EXPECT_EQ(s.FgText(18, 29, 2), "cc") << "light red";
     EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
     // Corrected, with the padding blanks cut off (Ctrl+E at the ninth cell): the shape window opens.
