@@ -162,7 +162,7 @@ void MeasureTyping(const Program& p, Figures& f) {
         f.ok = false;
         return;
     }
-    s.Pump(300);   // the first paint's tail
+    s.ReadFor(300);   // the first paint's tail
     auto typed = [&](int i) -> std::string {
         if (p.kbm) return i % 2 ? "c" : "m";   // letters the command field takes, each replacing the last
         return i % 2 ? "b" : "a";              // appended to dialog's field, which holds them all
@@ -176,14 +176,13 @@ void MeasureTyping(const Program& p, Figures& f) {
         s.SendText(typed(i));
         field += typed(i);
         s.WaitFor([&] { return shown(i); }, 600);
-        auto pause = Clock::now() + std::chrono::milliseconds(20);
-        while (Clock::now() < pause) s.Pump(5);
+        s.ReadFor(20);
     }
     double typingMs = MsSince(t0);
     size_t typingBytes = s.BytesRead() - before;
     size_t idleBefore = s.BytesRead();
     auto t1 = Clock::now();
-    while (MsSince(t1) < typingMs) s.Pump(20);
+    s.ReadFor(static_cast<int>(typingMs));
     double idleRate = static_cast<double>(s.BytesRead() - idleBefore) / MsSince(t1);
     f.rawBytesPerKey = static_cast<double>(typingBytes) / TypedKeys;
     f.bytesPerKey = std::max(0.0, (static_cast<double>(typingBytes) - idleRate * typingMs) / TypedKeys);

@@ -70,8 +70,7 @@ TEST(E2eHelp, EscOnAnyPageGivesBackTheMainScreenExactly) {
             ASSERT_TRUE(Matches(s.WaitForRows(1, *HelpPages[i + 2], Patience)));
         }
         s.SendKey("Esc");
-        EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenWithPrompt("F"), MainScreenFgWithPrompt("F"), MainScreenBg,
-                                            Patience)));
+        EXPECT_TRUE(Matches(WaitForMainScreenAfterCommand(s)));
         EXPECT_TRUE(s.WaitFor([&] { return lookWithoutCommandCell() == before; }, Patience)) << s.Dump();
         // Help again starts on page 1.
         ASSERT_TRUE(Command(s, "H"));

@@ -87,12 +87,12 @@ TEST(E2eMainScreen, FirstPromptShowsCLaterPromptsShowF) {
     s.SendKey("Del");
     ASSERT_TRUE(s.WaitFor([&] { return s.Text(CommandRow, CommandCol, 1) == "_"; }, Patience)) << s.Dump();
     s.SendKey("Enter");
-    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenWithPrompt("F"), MainScreenFgWithPrompt("F"), {}, Patience)));
+    EXPECT_TRUE(Matches(WaitForMainScreenAfterCommand(s)));
     // The next prompt shows "F" again after a command, and Enter at once ends the program.
     ASSERT_TRUE(Command(s, "h"));
     ASSERT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
     s.SendKey("Esc");
-    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenWithPrompt("F"), MainScreenFgWithPrompt("F"), {}, Patience)));
+    EXPECT_TRUE(Matches(WaitForMainScreenAfterCommand(s)));
     s.SendKey("Enter");
     ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
     EXPECT_EQ(s.ExitStatus(), 0);

@@ -3,28 +3,29 @@
 
 #include <algorithm>
 #include <cstring>
+#include <regex>
 
 #include "kbm_e2e.h"
 
 namespace e2e {
 namespace {
 
-// True when every push of a keyboard protocol in the output is followed by its pop.
+// True when every push of a keyboard protocol or the alternate screen is followed by its pop.
 ::testing::AssertionResult ProtocolsPopped(const std::string& out) {
     struct Pair {
         const char* push;
-        const char* pop;
+        const char* pop;   // a regular expression
     };
     const Pair Pairs[] = {
         // push          pop
-        {"\x1b[>4;1m",   "\x1b[>4m"},   // modifyOtherKeys
-        {"\x1b[>1u",     "\x1b[<u"},    // kitty keyboard disambiguation
-        {"\x1b[?1049h",  "\x1b[?1049l"},   // alternate screen
+        {"\x1b[>4;1m",   "\x1b\\[>4m"},        // modifyOtherKeys
+        {"\x1b[>1u",     "\x1b\\[<[0-9]*u"},   // kitty keyboard disambiguation: pop one or more
+        {"\x1b[?1049h",  "\x1b\\[\\?1049l"},  // alternate screen
     };
     for (const auto& p : Pairs) {
         size_t pushed = out.rfind(p.push);
         if (pushed == std::string::npos) continue;
-        if (out.find(p.pop, pushed) == std::string::npos)
+        if (!std::regex_search(out.begin() + static_cast<long>(pushed), out.end(), std::regex(p.pop)))
             return ::testing::AssertionFailure() << "no pop after the last push of " << (p.push + 1);
     }
     return ::testing::AssertionSuccess();
@@ -66,6 +67,9 @@ TEST(E2eTerminal, ASmallTerminalShowsANoticeAndTakesNoKeys) {
     // Keys typed now are not input: neither the letter nor Enter reaches the command field.
     s.SendText("f");
     s.SendKey("Enter");
+    // Nothing on the screen tells that the keys were read; give the program time to read them,
+    // so that the resize does not overtake them.
+    s.ReadFor(300);
     s.Resize(25, 80);
     EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
     EXPECT_FALSE(s.Exited());

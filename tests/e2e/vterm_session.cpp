@@ -263,6 +263,11 @@ bool Session::Pump(int timeoutMs) {
     return got;
 }
 
+void Session::ReadFor(int ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) Pump(MsLeft(until));
+}
+
 bool Session::WaitFor(const std::function<bool()>& cond, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -317,8 +322,8 @@ bool Session::ScreenContains(const std::string& text) const {
 }
 
 void Session::HoldAfterEsc() {
-    auto until = lastEsc_ + std::chrono::milliseconds(EscHoldMs);
-    while (Clock::now() < until) Pump(MsLeft(until));
+    int left = MsLeft(lastEsc_ + std::chrono::milliseconds(EscHoldMs));
+    if (left > 0) ReadFor(left);
 }
 
 bool Session::SendKey(const std::string& name) {

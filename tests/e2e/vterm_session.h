@@ -60,6 +60,8 @@ public:
 
     // Reads what the program wrote, waiting up to timeoutMs for the first bytes. False when nothing came.
     bool Pump(int timeoutMs);
+    // Keeps reading for this long whatever comes (for a pause the screen cannot show).
+    void ReadFor(int ms);
     // True as soon as cond holds; cond is checked before waiting and after every read.
     bool WaitFor(const std::function<bool()>& cond, int timeoutMs);
     // Waits until rows first.. show exactly these texts; on a timeout returns the marked difference.
