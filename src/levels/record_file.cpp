@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "screen/runtime_error.h"
@@ -44,7 +45,12 @@ EntryMatch FindEntry(std::string_view name) {
 
 namespace {
 
+// A file-size limit must come back from a write as EFBIG, to be reported as 101, and not as the
+// signal that would end the program without any report.
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
 int Open(RecordFile& file, const std::string& name, int recordSize, int flags) {
+    IgnoreFileSizeSignal();
     int fd = open(name.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return errno;
     struct stat st;

@@ -178,39 +178,50 @@ TEST(E2eCreateModify, ModifyRefusesANameThatIsNotThere) {
 // A file-size limit, inherited by the program, stands in for a full disk: the third new row does not
 // fit, the program ends with the run-time error report, and the rows before it stay.
 TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten) {
+    struct Case {
+        const char* name;
+        rlim_t limit;
+    } const Cases[] = {
+        // name                          bytes the file may have
+        {"the limit inside row 3",       15 * 9 + 5},
+        {"the limit where row 3 starts", 15 * 9},
+    };
     std::string level;
     for (int r = 0; r < 7; ++r) level += Record("01020304050607");
-    Options options;
-    options.files = {{"KB", level}};
-    Session s(options);
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const rlimit limit = {15 * 9 + 5, saved.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const bool started = StartAtMainScreen(s);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(Command(s, "C"));
-    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
-    s.SendKey("Enter");
-    ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 2", Patience)) << s.Dump();
-    for (int r = 0; r < 3; ++r) {
-        SCOPED_TRACE(r + 1);
-        s.SendText(NewLevel[r].codes);
-        EndField(s, NewLevel[r].codes, 14);
-        if (!s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) break;
-        s.SendText(NewLevel[r].shapes);
-        EndField(s, NewLevel[r].shapes, 7);
-        ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
-        s.SendKey(" ");
-        if (r < 2) ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.files = {{"KB", level}};
+        Session s(options);
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit limit = {c.limit, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool started = StartAtMainScreen(s);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(Command(s, "C"));
+        ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+        s.SendKey("Enter");
+        ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 2", Patience)) << s.Dump();
+        for (int r = 0; r < 3; ++r) {
+            SCOPED_TRACE(r + 1);
+            s.SendText(NewLevel[r].codes);
+            EndField(s, NewLevel[r].codes, 14);
+            ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
+            s.SendText(NewLevel[r].shapes);
+            EndField(s, NewLevel[r].shapes, 7);
+            ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
+            s.SendKey(" ");
+            if (r < 2) ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+        }
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), 101);
+        EXPECT_TRUE(s.ScreenContains("Runtime error 101 at write of KB.")) << s.Dump();
+        std::string stored;
+        ASSERT_TRUE(s.ReadFile("KB", &stored));
+        EXPECT_EQ(stored.substr(0, 15 * 9), level + Record(NewLevel[0].stored) + Record(NewLevel[1].stored));
     }
-    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
-    EXPECT_EQ(s.ExitStatus(), 101);
-    EXPECT_TRUE(s.ScreenContains("Runtime error 101 at write of KB.")) << s.Dump();
-    std::string stored;
-    ASSERT_TRUE(s.ReadFile("KB", &stored));
-    EXPECT_EQ(stored.substr(0, 15 * 9), level + Record(NewLevel[0].stored) + Record(NewLevel[1].stored));
 }
 
 }  // namespace

@@ -352,8 +352,8 @@ TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndKeepsWhatWasWritten) 
     const std::string before = LayoutOf(LevelsOf(1, 1));
     PutFile("KB", before);
     const ChildEnd end = RunInChild([] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {15 * 9 + 5, RLIM_INFINITY};
+        std::signal(SIGXFSZ, SIG_DFL);  // the file layer must not need the caller to ignore it
+        const rlimit limit = {15 * 9, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         shell::CurrentCommand = 'C';
         fake::Push(CreateKeys("KB", SampleLevel(5)));

@@ -112,23 +112,27 @@ TEST_F(RecordFileTest, RenameNeverReplacesAnExistingName) {
 }
 
 // A file-size limit stands in for a full disk: the write that does not fit ends the program with
-// 101, and every record written before it stays.
+// 101, whether part of the record fits or none, and every record written before it stays. The file
+// layer itself keeps the limit's signal from ending the program unreported.
 TEST_F(RecordFileTest, AWriteThatDoesNotFitEndsTheProgramWith101) {
-    PutFile("FULL", "0000");
-    const ChildEnd end = RunInChild([] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {10, RLIM_INFINITY};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        RecordFile file;
-        if (levels::OpenRecordFile(file, "FULL", 4) != 0) _exit(240);
-        levels::SeekRecord(file, 1);
-        levels::WriteRecord(file, "1111");
-        levels::WriteRecord(file, "2222");  // would end at byte 12
-        _exit(241);
-    });
-    EXPECT_EQ(end.status, 101);
-    EXPECT_EQ(end.report, "Runtime error 101 at write of FULL.\n");
-    EXPECT_EQ(FileBytes("FULL").substr(0, 8), "00001111");
+    for (rlim_t bytes : {10, 8}) {
+        SCOPED_TRACE(bytes);
+        PutFile("FULL", "0000");
+        const ChildEnd end = RunInChild([bytes] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit = {bytes, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            RecordFile file;
+            if (levels::OpenRecordFile(file, "FULL", 4) != 0) _exit(240);
+            levels::SeekRecord(file, 1);
+            levels::WriteRecord(file, "1111");
+            levels::WriteRecord(file, "2222");  // would end at byte 12
+            _exit(241);
+        });
+        EXPECT_EQ(end.status, 101);
+        EXPECT_EQ(end.report, "Runtime error 101 at write of FULL.\n");
+        EXPECT_EQ(FileBytes("FULL").substr(0, 8), "00001111");
+    }
 }
 
 }  // namespace
