@@ -1,0 +1,48 @@
+// kbm: the file-maintenance program for Kaleidoblock level sets, full-screen in a terminal.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/terminal/terminal.h"
+#include "shell/main_screen.h"
+
+namespace {
+
+constexpr const char* Version = "kbm 1.0.0";
+constexpr const char* Usage = "usage: kbm [--help | --version]";
+constexpr const char* Help =
+    "usage: kbm [--help | --version]\n"
+    "\n"
+    "Creates, modifies and swaps the levels of a Kaleidoblock level set: its layout files\n"
+    "(KBSTART.DAT, KBEND.DAT), scoreboard (KBSCR.DAT), best scores (KBBEST.DAT) and move files\n"
+    "in the current directory, which are changed in place. It runs full-screen in a terminal of\n"
+    "at least 80 x 25 characters and asks for every file name on the screen.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+            std::fputs(Help, stdout);
+            return 0;
+        }
+        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+            std::puts(Version);
+            return 0;
+        }
+        std::fprintf(stderr, "%s\n", Usage);
+        return 2;
+    }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("kbm: standard input and output must be a terminal\n", stderr);
+        return 1;
+    }
+    const int failed = platform::terminal::Start();
+    if (failed != 0) return failed;
+    platform::EndProgram(shell::RunProgram());
+}

@@ -1,0 +1,46 @@
+#include "platform/terminal/colours.h"
+
+#include <iterator>
+
+namespace platform::terminal {
+
+const uint8_t AnsiOfPc[16] = {
+    // black blue green cyan red magenta brown grey
+    0, 4, 2, 6, 1, 5, 3, 7,
+    // dark grey, light blue, light green, light cyan, light red, light magenta, yellow, white
+    8, 12, 10, 14, 9, 13, 11, 15,
+};
+static_assert(std::size(AnsiOfPc) == 16);
+
+const uint8_t Vga256OfPc[16] = {
+    // black blue green cyan red magenta brown grey
+    16, 19, 34, 37, 124, 127, 130, 248,
+    // dark grey, light blue, light green, light cyan, light red, light magenta, yellow, white
+    240, 63, 83, 87, 203, 207, 227, 231,
+};
+static_assert(std::size(Vga256OfPc) == 16);
+
+ColourDepth DepthOf(int terminalColours) {
+    if (terminalColours >= 256) return ColourDepth::Full256;
+    if (terminalColours >= 16) return ColourDepth::Sixteen;
+    if (terminalColours >= 8) return ColourDepth::Eight;
+    return ColourDepth::None;
+}
+
+TerminalColour ForegroundOf(uint8_t pcColour, ColourDepth depth) {
+    const uint8_t c = pcColour & 15;
+    switch (depth) {
+        case ColourDepth::Full256: return {Vga256OfPc[c], false};
+        case ColourDepth::Sixteen: return {AnsiOfPc[c], false};
+        case ColourDepth::Eight: return {static_cast<uint8_t>(AnsiOfPc[c] & 7), (c & 8) != 0};
+        case ColourDepth::None: break;
+    }
+    return {0, (c & 8) != 0};
+}
+
+uint8_t BackgroundOf(uint8_t pcColour, ColourDepth depth) {
+    const uint8_t c = pcColour & 7;
+    return depth == ColourDepth::Full256 ? Vga256OfPc[c] : AnsiOfPc[c];
+}
+
+}  // namespace platform::terminal

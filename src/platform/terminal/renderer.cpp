@@ -1,0 +1,367 @@
+// The 80 x 25 cell buffer on the terminal: only cells that look different from what the terminal
+// shows are sent, with the shortest cursor move and only the colour changes they need.
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/terminal/colours.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/session.h"
+
+namespace platform::terminal {
+
+namespace {
+
+constexpr int ScreenRows = 25, ScreenCols = 80, CellCount = ScreenRows * ScreenCols;
+constexpr int BlinkMs = 267;  // the PC's blink: about 267 ms shown, 267 ms background only
+constexpr uint32_t Valid = 1u << 24;
+constexpr uint8_t AnyForeground = 0xFF;  // a blank: only its background shows
+constexpr int MinEraseRun = 8;            // shorter runs of blanks are written
+
+std::string Output;
+const uint8_t* Cells = nullptr;
+ColourDepth Depth = ColourDepth::Sixteen;
+int Rows = ScreenRows, Cols = ScreenCols;
+bool Small = false;
+bool DisplayOn = true;
+bool CursorWanted = true;  // the PC starts with its underline cursor
+int CursorShown = -1;      // what the terminal shows: 1, 0, or -1 not known
+bool Blinking = false;     // some cell on the screen blinks
+int64_t BlinkEpoch = 0;
+
+// What each cell shows now: glyph | foreground << 8 | background << 16 | Valid; 0: not known.
+uint32_t Shown[CellCount];
+
+// The terminal's cursor and attributes as we left them; -1: not known.
+int CurRow = -1, CurCol = -1;
+int CurFg = -1, CurBg = -1, CurBold = -1, CurMono = -1;
+
+// terminfo strings (nullptr when the terminal lacks them)
+const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx, *Rmcup;
+bool HasCursorStyle = false;  // DECSCUSR (terminfo's Ss)
+std::string FgSeq[16], BgSeq[8];
+char Glyphs[256][4];
+uint8_t GlyphLength[256];
+
+const char* Cap(const char* name) {
+    char* s = tigetstr(name);
+    return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
+}
+
+void Append(const char* s) {
+    if (s != nullptr) Output.append(s);
+}
+
+void ForgetAttributes() { CurFg = CurBg = CurBold = CurMono = -1; }
+
+void ResetAttributes() {
+    Append(Sgr0);
+    CurFg = CurBg = -1;
+    CurBold = 0;
+    CurMono = 0;
+}
+
+uint32_t Pack(uint8_t glyph, uint8_t fg, uint8_t bg) {
+    return glyph | static_cast<uint32_t>(fg) << 8 | static_cast<uint32_t>(bg) << 16 | Valid;
+}
+
+uint32_t Blank(uint8_t bg) { return Pack(' ', AnyForeground, bg); }
+
+// How a cell looks at this moment: blinking, the display switched off and invisible text all come
+// down to a blank in the background colour.
+uint32_t LookOf(int i, bool blinkShown) {
+    if (!DisplayOn) return Blank(0);
+    const uint8_t ch = Cells[i * 2], attr = Cells[i * 2 + 1];
+    const uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+    if (Cp437Glyph[ch] == U' ' || fg == bg) return Blank(bg);
+    if (attr & 0x80) {
+        Blinking = true;
+        if (!blinkShown) return Blank(bg);
+    }
+    return Pack(ch, fg, bg);
+}
+
+// Monochrome: bright as bold, any background as reverse video.
+int MonoOf(uint8_t fg, uint8_t bg) { return (fg != AnyForeground && (fg & 8) ? 1 : 0) | (bg != 0 ? 2 : 0); }
+
+bool AttributesMatch(uint8_t fg, uint8_t bg) {
+    const bool blank = fg == AnyForeground;
+    if (Depth == ColourDepth::None) {
+        const int want = MonoOf(fg, bg);
+        return blank ? CurMono >= 0 && (CurMono & 2) == (want & 2) : CurMono == want;
+    }
+    if (CurBg != BackgroundOf(bg, Depth)) return false;
+    if (blank) return true;
+    const TerminalColour f = ForegroundOf(fg, Depth);
+    return CurFg == f.index && (Depth != ColourDepth::Eight || CurBold == (f.bold ? 1 : 0));
+}
+
+void SetAttributes(uint8_t fg, uint8_t bg) {
+    if (AttributesMatch(fg, bg)) return;
+    if (Depth == ColourDepth::None) {
+        const int want = MonoOf(fg, bg);
+        ResetAttributes();
+        if (want & 1) Append(Bold);
+        if (want & 2) Append(Reverse);
+        CurMono = want;
+        return;
+    }
+    const bool blank = fg == AnyForeground;
+    if (!blank) {
+        const TerminalColour f = ForegroundOf(fg, Depth);
+        if (Depth == ColourDepth::Eight && CurBold != (f.bold ? 1 : 0)) {
+            if (CurBold != 0) ResetAttributes();
+            if (f.bold) {
+                Append(Bold);
+                CurBold = 1;
+            }
+        }
+        if (CurFg != f.index) {
+            Output += FgSeq[fg];
+            CurFg = f.index;
+        }
+    }
+    const uint8_t b = BackgroundOf(bg, Depth);
+    if (CurBg != b) {
+        Output += BgSeq[bg];
+        CurBg = b;
+    }
+}
+
+void AppendGlyph(uint32_t look) {
+    const uint8_t g = look & 0xFF;
+    Output.append(Glyphs[g], GlyphLength[g]);
+}
+
+void MoveTo(int row, int col) {
+    if (CurRow == row && CurCol == col) return;
+    if (CurRow == row && CurCol >= 0 && col > CurCol && col - CurCol <= 4) {
+        // A short gap of cells that need no attribute change is cheaper written again than jumped.
+        bool same = true;
+        for (int c = CurCol; c < col && same; ++c) {
+            const uint32_t v = Shown[row * ScreenCols + c];
+            same = v != 0 && AttributesMatch((v >> 8) & 0xFF, (v >> 16) & 0xFF);
+        }
+        if (same) {
+            for (int c = CurCol; c < col; ++c) AppendGlyph(Shown[row * ScreenCols + c]);
+            CurCol = col;
+            return;
+        }
+    }
+    const char* best = tiparm(Cup, row, col);
+    std::string move = best != nullptr ? best : "";
+    if (CurRow == row && CurCol >= 0) {
+        if (Hpa != nullptr) {
+            const char* h = tiparm(Hpa, col);
+            if (h != nullptr && std::strlen(h) < move.size()) move = h;
+        }
+        if (Cuf != nullptr && col > CurCol) {
+            const char* r = tiparm(Cuf, col - CurCol);
+            if (r != nullptr && std::strlen(r) < move.size()) move = r;
+        }
+    }
+    Output += move;
+    CurRow = row;
+    CurCol = col;
+}
+
+void DrawCell(int i, uint32_t look) {
+    const int row = i / ScreenCols, col = i % ScreenCols;
+    MoveTo(row, col);
+    SetAttributes((look >> 8) & 0xFF, (look >> 16) & 0xFF);
+    AppendGlyph(look);
+    // In the terminal's last column the cursor's place after the write differs between terminals.
+    if (col + 1 >= Cols) CurRow = CurCol = -1;
+    else ++CurCol;
+}
+
+// Blanks from cell i on: erased in place (the cursor stays), as they look.
+void EraseRun(int i, int run, uint32_t look) {
+    MoveTo(i / ScreenCols, i % ScreenCols);
+    SetAttributes(AnyForeground, (look >> 16) & 0xFF);
+    Append(tiparm(Ech, run));
+    for (int k = 0; k < run; ++k) Shown[i + k] = look;
+}
+
+void ShowCursor(bool visible) {
+    if (CursorShown == (visible ? 1 : 0)) return;
+    SyncForCurses();
+    FlushOutput();
+    curs_set(visible ? 1 : 0);
+    CursorShown = visible ? 1 : 0;
+}
+
+void DrawSmallNotice() {
+    char text[128];
+    std::snprintf(text, sizeof text, "Terminal too small: kbm needs 80 x 25, this one is %d x %d", Cols, Rows);
+    const std::size_t n = std::strlen(text) < static_cast<std::size_t>(Cols) ? std::strlen(text) : Cols;
+    Append(tiparm(Cup, 0, 0));
+    Output.append(text, n);
+    CurRow = CurCol = -1;
+}
+
+}  // namespace
+
+void InitRenderer(int terminalColours) {
+    Depth = DepthOf(terminalColours);
+    Cup = Cap("cup");
+    Hpa = Cap("hpa");
+    Cuf = Cap("cuf");
+    // Erasing a run of blanks is cheaper than writing it, where erased cells take the background.
+    Ech = tigetflag("bce") > 0 ? Cap("ech") : nullptr;
+    Sgr0 = Cap("sgr0");
+    Bold = Cap("bold");
+    Reverse = Cap("rev");
+    Clear = Cap("clear");
+    Civis = Cap("civis");
+    Cnorm = Cap("cnorm");
+    Rmam = Cap("rmam");
+    Smam = Cap("smam");
+    Rmkx = Cap("rmkx");
+    Rmcup = Cap("rmcup");
+    HasCursorStyle = Cap("Ss") != nullptr;
+    const char* setaf = Cap("setaf");
+    const char* setab = Cap("setab");
+    for (int c = 0; c < 16; ++c) {
+        const char* s = setaf != nullptr ? tiparm(setaf, ForegroundOf(static_cast<uint8_t>(c), Depth).index) : nullptr;
+        FgSeq[c] = s != nullptr ? s : "";
+    }
+    for (int c = 0; c < 8; ++c) {
+        const char* s = setab != nullptr ? tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)) : nullptr;
+        BgSeq[c] = s != nullptr ? s : "";
+    }
+    for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
+    Output.reserve(16384);
+    BlinkEpoch = MonotonicMs();
+    ForgetAttributes();
+    CursorShown = -1;
+}
+
+bool IsMonochrome() { return Depth == ColourDepth::None; }
+
+void AttachCells(const uint8_t* cells) { Cells = cells; }
+
+void Out(const char* bytes) { Append(bytes); }
+void Out(const char* bytes, std::size_t n) { Output.append(bytes, n); }
+
+void FlushOutput() {
+    std::size_t done = 0;
+    while (!TerminalGone && done < Output.size()) {
+        const ssize_t n = write(TtyFd, Output.data() + done, Output.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{TtyFd, POLLOUT, 0};
+            poll(&p, 1, 1000);
+        } else {
+            TerminalGone = true;  // EIO: the terminal hung up
+        }
+    }
+    Output.clear();
+}
+
+void DisableAutowrap() { Append(Rmam); }
+
+void SyncForCurses() {
+    Append(Sgr0);
+    Append(tiparm(Cup, 0, 0));
+    ForgetAttributes();
+    CurRow = CurCol = 0;
+}
+
+void FullRedraw() {
+    ResetAttributes();
+    Append(Clear);
+    CurRow = CurCol = 0;
+    std::memset(Shown, 0, sizeof Shown);
+    if (Small) {
+        DrawSmallNotice();
+        FlushOutput();
+        ShowCursor(false);
+        return;
+    }
+    ShowScreen();
+}
+
+void ApplySize(int rows, int cols) {
+    Rows = rows;
+    Cols = cols;
+    Small = rows < ScreenRows || cols < ScreenCols;
+    FullRedraw();
+}
+
+bool TooSmall() { return Small; }
+
+void ShowScreen() {
+    if (!Running || TerminalGone) return;
+    if (Small || Cells == nullptr) {
+        FlushOutput();
+        return;
+    }
+    const bool blinkShown = (MonotonicMs() - BlinkEpoch) / BlinkMs % 2 == 0;
+    Blinking = false;
+    const bool cursorVisible = CursorWanted && DisplayOn;
+    if (!cursorVisible) ShowCursor(false);
+    for (int i = 0; i < CellCount; ++i) {
+        const uint32_t look = LookOf(i, blinkShown);
+        if (look == Shown[i]) continue;
+        if ((look >> 8 & 0xFF) == AnyForeground && Ech != nullptr) {
+            int run = 1;
+            while (i % ScreenCols + run < ScreenCols && LookOf(i + run, blinkShown) == look) ++run;
+            if (run >= MinEraseRun) {
+                EraseRun(i, run, look);
+                i += run - 1;
+                continue;
+            }
+        }
+        DrawCell(i, look);
+        Shown[i] = look;
+    }
+    FlushOutput();
+    if (cursorVisible) ShowCursor(true);
+}
+
+int MsToNextBlinkChange(int64_t now) {
+    if (!Blinking || !DisplayOn || Small || Cells == nullptr) return -1;
+    return BlinkMs - static_cast<int>((now - BlinkEpoch) % BlinkMs);
+}
+
+void SetDisplayOn(bool on) { DisplayOn = on; }
+
+void SetCursorWanted(bool visible) {
+    if (visible && !CursorWanted && HasCursorStyle) Append("\x1b[0 q");  // the terminal's own cursor shape
+    CursorWanted = visible;
+}
+
+// After the terminal was handed to someone else: show the cursor state we want again.
+void ReapplyCursor() {
+    const bool visible = CursorWanted && DisplayOn && !Small;
+    Append(visible ? Cnorm : Civis);
+    CursorShown = visible ? 1 : 0;
+}
+
+std::string ModesRestore() {
+    std::string s;
+    if (Sgr0 != nullptr) s += Sgr0;
+    if (Smam != nullptr) s += Smam;
+    if (Cnorm != nullptr) s += Cnorm;
+    return s;
+}
+
+std::string RestoreSequence(int protocolPushes) {
+    std::string s = "\x18";  // CAN: ends any escape sequence a signal cut short
+    if (protocolPushes > 0) s += "\x1b[<" + std::to_string(protocolPushes) + "u\x1b[>4m";
+    s += ModesRestore();
+    if (Rmkx != nullptr) s += Rmkx;
+    if (Rmcup != nullptr) s += Rmcup;
+    return s;
+}
+
+}  // namespace platform::terminal

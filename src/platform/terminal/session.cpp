@@ -1,0 +1,232 @@
+// Taking the terminal at start and giving it back on every way out.
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/session.h"
+#include "platform/terminal/terminal.h"
+
+namespace platform::terminal {
+
+int TtyFd = -1;
+bool Running = false;
+bool TerminalGone = false;
+KeyFamily Family = KeyFamily::Xterm;
+bool ConsoleShift = false;
+
+namespace {
+
+SCREEN* Screen = nullptr;
+FILE* TtyIn = nullptr;
+FILE* TtyOut = nullptr;
+int ProtocolPushes = 0;  // kitty keyboard flags pushed (and modifyOtherKeys set) on this screen
+bool Protocols = false;  // the terminal is not the Linux console, which would misread them
+
+constexpr std::size_t ReportCapacity = 16;
+char Reports[ReportCapacity][256];
+std::size_t ReportCount = 0;
+
+bool LocaleIsUtf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void ArmRestore() { SetRestoreBytes(RestoreSequence(ProtocolPushes)); }
+
+// modifyOtherKeys and kitty's disambiguation: Ctrl+Enter, Ctrl+M and Ctrl+Backspace become distinct.
+void PushProtocols() {
+    if (!Protocols) return;
+    Out("\x1b[>4;1m\x1b[>1u");
+    ++ProtocolPushes;
+    ArmRestore();
+}
+
+void PopProtocols() {
+    if (ProtocolPushes == 0) return;
+    const std::string pop = "\x1b[<" + std::to_string(ProtocolPushes) + "u\x1b[>4m";
+    Out(pop.c_str());
+    ProtocolPushes = 0;
+    ArmRestore();
+}
+
+int WindowSize(int& rows, int& cols) {
+    winsize ws{};
+    if (ioctl(TtyFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+        return 0;
+    }
+    rows = LINES;
+    cols = COLS;
+    return -1;
+}
+
+// Hands the terminal over: our modes off, ncurses' endwin for the rest.
+void LeaveTerminal() {
+    PopProtocols();
+    Out(ModesRestore().c_str());
+    SyncForCurses();
+    FlushOutput();
+    endwin();
+}
+
+void PrintReports() {
+    for (std::size_t i = 0; i < ReportCount; ++i) {
+        std::string line;
+        for (const char* p = Reports[i]; *p != '\0'; ++p) {
+            char utf8[4];
+            line.append(utf8, EncodeUtf8(Cp437Glyph[static_cast<unsigned char>(*p)], utf8));
+        }
+        line += '\n';
+        (void)!write(STDERR_FILENO, line.data(), line.size());
+    }
+    ReportCount = 0;
+}
+
+void FinishAtExit() { Finish(); }
+
+}  // namespace
+
+int Start() {
+    std::setlocale(LC_ALL, "");
+    if (!LocaleIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!LocaleIsUtf8()) {
+        std::fputs("kbm: needs a UTF-8 locale; neither the one set nor C.UTF-8 is available\n", stderr);
+        return 1;
+    }
+    TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (TtyFd < 0) {
+        std::fprintf(stderr, "kbm: cannot open the terminal /dev/tty: %s\n", std::strerror(errno));
+        return 1;
+    }
+    SetShellModes();
+    // Our handlers first: ncurses then leaves SIGWINCH, SIGTSTP, SIGINT and SIGTERM to us.
+    InstallSignalHandlers();
+    TtyIn = fdopen(TtyFd, "r");
+    TtyOut = fdopen(dup(TtyFd), "w");
+    set_escdelay(25);
+    Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
+    if (Screen == nullptr) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "kbm: cannot use the terminal type \"%s\"\n", term != nullptr ? term : "");
+        DisarmRestore();
+        return 1;
+    }
+    set_escdelay(25);  // a lone Esc within 50 ms; ncurses' own default is a second
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, TRUE);
+    // One refresh, so that stdscr is never touched again and ncurses never paints over the screen.
+    refresh();
+
+    const char* term = std::getenv("TERM");
+    Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
+    Protocols = Family != KeyFamily::LinuxConsole;
+    char arg = 6;
+    ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
+
+    InitRenderer(tigetnum("colors"));
+    Running = true;
+    ArmRestore();
+    std::atexit(FinishAtExit);
+    PushProtocols();
+    DisableAutowrap();
+    InitSound();
+    CheckSize();
+    return 0;
+}
+
+void Finish() {
+    if (!Running) return;
+    ShutdownSound();
+    if (!TerminalGone) LeaveTerminal();
+    Running = false;
+    DisarmRestore();
+}
+
+[[noreturn]] void TerminalClosed() {
+    TerminalGone = true;
+    platform::EndProgram(1);
+}
+
+void CheckSize() {
+    int rows = 0, cols = 0;
+    WindowSize(rows, cols);
+    if (rows != LINES || cols != COLS) {
+        SyncForCurses();
+        FlushOutput();
+        resize_term(rows, cols);
+        refresh();  // ncurses repaints its empty stdscr once; everything is drawn again below
+    }
+    ApplySize(rows, cols);
+}
+
+// SIGTSTP from outside (raw mode makes Ctrl+Z a key): give the terminal back, stop, take it again.
+void SuspendForStop() {
+    ToneOff();
+    LeaveTerminal();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // continued
+    InstallStopHandler();
+    refresh();
+    keypad(stdscr, TRUE);
+    PushProtocols();
+    DisableAutowrap();
+    ReapplyCursor();
+    CheckSize();
+}
+
+// Stopped by someone else: the shell may have set its own modes meanwhile.
+void ResumeAfterContinue() {
+    reset_prog_mode();
+    PushProtocols();
+    DisableAutowrap();
+    ReapplyCursor();
+    CheckSize();
+}
+
+}  // namespace platform::terminal
+
+namespace platform {
+
+using namespace platform::terminal;
+
+void AttachScreen(const uint8_t* cells) { AttachCells(cells); }
+
+void SetDisplay(bool on) { SetDisplayOn(on); }
+
+void SetCursorShape(uint8_t startLine, uint8_t endLine) { SetCursorWanted(startLine <= endLine); }
+
+char AdapterKind() { return Running && IsMonochrome() ? 'M' : 'C'; }
+
+void ReportAfterEnd(const char* line) {
+    if (ReportCount == ReportCapacity || line == nullptr) return;
+    std::snprintf(Reports[ReportCount++], sizeof Reports[0], "%s", line);
+}
+
+void EndProgram(int status) {
+    if (Running) {
+        ShowScreen();
+        Finish();
+    }
+    PrintReports();
+    std::exit(status);
+}
+
+}  // namespace platform

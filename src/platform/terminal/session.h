@@ -1,0 +1,72 @@
+// What the terminal platform's files share among themselves; nothing outside them includes it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace platform::terminal {
+
+// session.cpp: the terminal as taken at start
+extern int TtyFd;
+extern bool Running;       // between Start and Finish
+extern bool TerminalGone;  // hung up: nothing more is written
+extern KeyFamily Family;
+extern bool ConsoleShift;  // the Linux console answers TIOCLINUX 6
+[[noreturn]] void TerminalClosed();
+void SuspendForStop();
+void ResumeAfterContinue();
+void CheckSize();
+
+// renderer.cpp: the cell buffer on the terminal
+void InitRenderer(int terminalColours);
+void Out(const char* bytes);
+void Out(const char* bytes, std::size_t n);
+void FlushOutput();
+void ShowScreen();
+void FullRedraw();
+void ApplySize(int rows, int cols);
+bool TooSmall();
+void AttachCells(const uint8_t* cells);
+void SetDisplayOn(bool on);
+void SetCursorWanted(bool visible);
+void ReapplyCursor();
+// Milliseconds until blinking cells change, or -1 when nothing on the screen blinks.
+int MsToNextBlinkChange(int64_t now);
+// Puts the terminal where ncurses believes it is (home, plain attributes) before ncurses writes.
+void SyncForCurses();
+bool IsMonochrome();
+// Bytes that give the terminal back in one write: keyboard protocols, attributes, wrap, cursor, screen.
+std::string RestoreSequence(int protocolPushes);
+// The same without the screen and keypad part, which ncurses' endwin gives back itself.
+std::string ModesRestore();
+void DisableAutowrap();
+
+// input.cpp: keys from the terminal
+void ReadTerminalInput();
+void CheckTty(short revents);
+// Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
+void WaitUntil(int64_t deadline, bool forKey);
+
+// sound.cpp
+void InitSound();
+void ShutdownSound();
+void SoundOffFromSignal();  // async-signal-safe
+void PlayToneFor(int milliseconds);
+void SoundAtKeyWait();
+
+// signals.cpp
+void InstallSignalHandlers();
+void SetRestoreBytes(const std::string& bytes);
+void SetShellModes();
+int SignalPipeFd();
+void DrainSignalPipe();
+void HandlePendingSignals();
+void DisarmRestore();
+void InstallStopHandler();
+
+// clock.cpp
+int64_t MonotonicMs();
+
+}  // namespace platform::terminal

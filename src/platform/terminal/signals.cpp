@@ -1,0 +1,121 @@
+// Signals: the ones that only ask for attention wake the wait loop through a pipe; the ones that
+// end the program give the terminal back from the handler itself, with async-signal-safe calls.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "platform/terminal/session.h"
+
+namespace platform::terminal {
+
+namespace {
+
+int Pipe[2] = {-1, -1};
+volatile sig_atomic_t Resized = 0, Continued = 0, StopAsked = 0;
+volatile sig_atomic_t Restored = 0;
+
+// Written whole before it is armed, so a handler never sees half of it.
+char RestoreBytes[512];
+volatile sig_atomic_t RestoreLength = 0;
+
+termios ShellModes{};
+bool HaveShellModes = false;
+
+void Wake() {
+    const int saved = errno;
+    const char byte = 0;
+    if (Pipe[1] >= 0) (void)!write(Pipe[1], &byte, 1);
+    errno = saved;
+}
+
+void OnAttention(int sig) {
+    if (sig == SIGWINCH) Resized = 1;
+    if (sig == SIGCONT) Continued = 1;
+    if (sig == SIGTSTP) StopAsked = 1;
+    Wake();
+}
+
+void EmergencyRestore() {
+    if (Restored) return;
+    Restored = 1;
+    SoundOffFromSignal();
+    if (TtyFd < 0) return;
+    if (RestoreLength > 0) (void)!write(TtyFd, RestoreBytes, static_cast<size_t>(RestoreLength));
+    if (HaveShellModes) tcsetattr(TtyFd, TCSANOW, &ShellModes);
+}
+
+// Hangup, termination, interrupt from outside: the terminal back, then the default end.
+void OnEnding(int sig) {
+    EmergencyRestore();
+    if (sig == SIGHUP) _exit(1);  // the terminal is gone: end as a closed terminal does
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = flags;
+    sigaction(sig, &sa, nullptr);
+}
+
+constexpr int AttentionSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+constexpr int EndingSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+}  // namespace
+
+void InstallSignalHandlers() {
+    if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Pipe[0] = Pipe[1] = -1;
+    for (int sig : AttentionSignals) Install(sig, OnAttention, SA_RESTART);
+    for (int sig : EndingSignals) Install(sig, OnEnding, SA_RESETHAND | SA_NODEFER);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void InstallStopHandler() { Install(SIGTSTP, OnAttention, SA_RESTART); }
+
+void SetShellModes() { HaveShellModes = tcgetattr(TtyFd, &ShellModes) == 0; }
+
+void SetRestoreBytes(const std::string& bytes) {
+    RestoreLength = 0;
+    const std::size_t n = bytes.size() < sizeof RestoreBytes ? bytes.size() : sizeof RestoreBytes;
+    std::memcpy(RestoreBytes, bytes.data(), n);
+    RestoreLength = static_cast<sig_atomic_t>(n);
+}
+
+// After a normal finish there is nothing left to give back.
+void DisarmRestore() {
+    Restored = 1;
+    for (int sig : AttentionSignals) signal(sig, SIG_DFL);
+    for (int sig : EndingSignals) signal(sig, SIG_DFL);
+}
+
+int SignalPipeFd() { return Pipe[0]; }
+
+void DrainSignalPipe() {
+    char buffer[64];
+    while (Pipe[0] >= 0 && read(Pipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+void HandlePendingSignals() {
+    if (!Running) return;
+    if (StopAsked) {
+        StopAsked = 0;
+        SuspendForStop();
+        Continued = 0;
+    }
+    if (Continued) {
+        Continued = 0;
+        ResumeAfterContinue();
+    }
+    if (Resized) {
+        Resized = 0;
+        CheckSize();
+    }
+}
+
+}  // namespace platform::terminal

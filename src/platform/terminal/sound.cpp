@@ -1,0 +1,184 @@
+// Tones, chosen once at start: the PC speaker on a Linux console, ALSA's default device on a local
+// desktop, else one terminal bell per sound. Whatever the choice, a wait takes its full time.
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/platform.h"
+#include "platform/terminal/session.h"
+
+#if KBM_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace platform::terminal {
+
+namespace {
+
+enum class Backend { Bell, Speaker, Alsa };
+Backend Chosen = Backend::Bell;
+volatile int SpeakerFd = -1;  // read by the signal handlers
+int ToneHertz = 0;
+bool BellSinceKeyWait = false;
+constexpr int ClickMs = 10;  // shorter tones are key clicks: no bell for them
+
+#if KBM_HAVE_ALSA
+constexpr unsigned SampleRate = 48000;
+constexpr int16_t Amplitude = 6000;
+snd_pcm_t* Pcm = nullptr;
+bool PcmWritten = false;
+long Phase = 0;  // frames into the current tone, so that its square wave runs on across waits
+
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+bool OpenAlsa() {
+    // Before any other ALSA call, or a machine without a card prints its complaints over the screen.
+    snd_lib_error_set_handler(SilentAlsaError);
+    if (snd_pcm_open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        Pcm = nullptr;
+        return false;
+    }
+    if (snd_pcm_nonblock(Pcm, 0) < 0 ||
+        snd_pcm_set_params(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, 30000) < 0) {
+        snd_pcm_close(Pcm);
+        Pcm = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CloseAlsa() {
+    if (Pcm == nullptr) return;
+    snd_pcm_drop(Pcm);
+    snd_pcm_close(Pcm);
+    Pcm = nullptr;
+}
+
+bool WriteSquareWave(int hertz, int milliseconds) {
+    static int16_t chunk[960];
+    long frames = static_cast<long>(SampleRate) * milliseconds / 1000;
+    const long half = hertz > 0 ? (SampleRate / (2L * hertz) > 0 ? SampleRate / (2L * hertz) : 1) : 1;
+    int failures = 0;
+    while (frames > 0) {
+        const long n = frames < 960 ? frames : 960;
+        for (long i = 0; i < n; ++i, ++Phase) chunk[i] = (Phase / half) % 2 ? Amplitude : -Amplitude;
+        const int16_t* p = chunk;
+        long left = n;
+        while (left > 0) {
+            const snd_pcm_sframes_t w = snd_pcm_writei(Pcm, p, static_cast<snd_pcm_uframes_t>(left));
+            if (w < 0) {
+                if (snd_pcm_recover(Pcm, static_cast<int>(w), 1) < 0 || ++failures > 8) return false;
+                continue;
+            }
+            p += w;
+            left -= w;
+        }
+        frames -= n;
+    }
+    PcmWritten = true;
+    return true;
+}
+#endif
+
+void RingBell() {
+    Out("\a");
+    FlushOutput();
+}
+
+}  // namespace
+
+void InitSound() {
+    int type = 0;
+    if (ioctl(TtyFd, KDGKBTYPE, &type) == 0 && ioctl(TtyFd, KIOCSOUND, 0) == 0) {
+        Chosen = Backend::Speaker;
+        SpeakerFd = TtyFd;
+        return;
+    }
+    // Over SSH, ALSA would play on the far machine.
+    const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+#if KBM_HAVE_ALSA
+    if (!remote && OpenAlsa()) {
+        Chosen = Backend::Alsa;
+        return;
+    }
+#else
+    (void)remote;
+#endif
+    Chosen = Backend::Bell;
+}
+
+void ShutdownSound() {
+    SoundOffFromSignal();
+    SpeakerFd = -1;
+#if KBM_HAVE_ALSA
+    CloseAlsa();
+#endif
+    ToneHertz = 0;
+}
+
+void SoundOffFromSignal() {
+    if (SpeakerFd >= 0) ioctl(SpeakerFd, KIOCSOUND, 0);
+}
+
+void SoundAtKeyWait() { BellSinceKeyWait = false; }
+
+// The sounding part of a wait; the caller waits out whatever time is left.
+void PlayToneFor(int milliseconds) {
+    if (ToneHertz <= 0 || milliseconds <= 0) return;
+    switch (Chosen) {
+        case Backend::Speaker: break;  // it sounds by itself from ToneOn to ToneOff
+        case Backend::Alsa:
+#if KBM_HAVE_ALSA
+            if (!WriteSquareWave(ToneHertz, milliseconds)) {
+                CloseAlsa();
+                Chosen = Backend::Bell;  // the device failed: the next choice
+            }
+#endif
+            break;
+        case Backend::Bell:
+            // One bell per sound: a cue of several tones rings once, a key click not at all.
+            if (milliseconds >= ClickMs && !BellSinceKeyWait) {
+                RingBell();
+                BellSinceKeyWait = true;
+            }
+            break;
+    }
+}
+
+}  // namespace platform::terminal
+
+namespace platform {
+
+using namespace platform::terminal;
+
+void ToneOn(int hertz) {
+    ToneHertz = hertz;
+#if KBM_HAVE_ALSA
+    Phase = 0;
+#endif
+    if (Chosen == Backend::Speaker && SpeakerFd >= 0 && hertz > 0) ioctl(SpeakerFd, KIOCSOUND, 1193180 / hertz);
+}
+
+void ToneOff() {
+    ToneHertz = 0;
+    if (Chosen == Backend::Speaker) SoundOffFromSignal();
+#if KBM_HAVE_ALSA
+    if (Chosen == Backend::Alsa && Pcm != nullptr && PcmWritten) {
+        snd_pcm_drain(Pcm);
+        snd_pcm_prepare(Pcm);
+        PcmWritten = false;
+    }
+#endif
+}
+
+void Delay(int milliseconds) {
+    if (!Running) return;
+    ShowScreen();
+    const int64_t deadline = MonotonicMs() + (milliseconds > 0 ? milliseconds : 0);
+    PlayToneFor(milliseconds);
+    WaitUntil(deadline, false);
+}
+
+}  // namespace platform
