@@ -54,6 +54,31 @@ TEST(E2eCommandLoop, CharactersOutsideTheCommandLettersAreRefusedWithABeep) {
     EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
 }
 
+// Keys that reach the one-letter field as a single key, each refused with one beep; a key that the
+// program read as a burst of characters would beep more than once, or end the input with its Esc.
+const char* const RefusedKeys[] = {
+    "Tab", "Shift+Tab", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "PgDn",
+    "Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn",
+    "F1", "F10", "Shift+F1", "Ctrl+F1", "Alt+F1", "Shift+F10", "Alt+h", "Alt+1",
+    "Ctrl+k", "Ctrl+u", "Ctrl+z", "Ctrl+c",
+};
+
+TEST(E2eCommandLoop, EveryOtherKeyArrivesAsOneKeyAndIsRefused) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    for (const char* key : RefusedKeys) {
+        SCOPED_TRACE(key);
+        int bells = s.Bells();
+        ASSERT_TRUE(s.SendKey(key));
+        EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience)) << s.Bells() - bells << " beeps";
+    }
+    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    int bells = s.Bells();
+    ASSERT_TRUE(Command(s, "h"));
+    EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+    EXPECT_EQ(s.Bells(), bells) << "a late beep: some key was read as more than one";
+}
+
 TEST(E2eCommandLoop, InsertModeRefusesALetterInTheFullField) {
     Session s;
     ASSERT_TRUE(StartAtMainScreen(s));

@@ -5,6 +5,7 @@
 #include "vterm_session.h"
 
 namespace e2e {
+
 // The main screen after start-up, the first prompt showing "C".
 inline const Rows MainScreenText = SplitRows(R"SCREEN(
 ╒══════════════════════════════════════════════════════════════════════════════╕
@@ -208,6 +209,64 @@ inline const Rows HelpPage2Text = SplitRows(R"SCREEN(
 ╘══════════════════════════════════════════════════════════════════════════════╛
 )SCREEN");
 
+// Foreground colours of help page 2.
+inline const Rows HelpPage2Fg = SplitRows(R"SCREEN(
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+c..eeee.e.ee.ee.........aaaaaaaaaaaa.a.aaaa.aaaaaaaaaaa........................c
+c..............................................................................c
+c..aa.aaaaaa.a.aaaaaaaa.aaa.aaa.aa.aaaaaaa.aaaa.aaaaaaa.a.aaaaaa.aa.a.aaa.aaaa.c
+c.aaa.aaa.aaaa...aaa.aaa.aaa.aaa.aaaaaaaaa.aaaaa.aa.aaa.aaaaa.aaaa.aa.aaa.aaaa.c
+c.aaa.aaaaaaaa.aaaa.aaaaaaa.aa.aaaa.aa.aaaaaaaaaaa..aaaaa.aaa.aaaa.aaaaaaa.aaa.c
+c.aaaaaaaa.aaa.aaaaaaaaa.aaaaaaa.aaa.aaa.aaaa.aaaaa.aaaa.aaa.aaaaaaaa..........c
+c..............................................................................c
+c..aaa.aaaa.aa.aaa.a.aaa.aaaa.aa.aaaaa.aaaaaaaaaa.aaa.aaaaaaaaa.aaaaaaaaaa.aaa.c
+c.aaaaaa..aaaaa.aa.aaa.aaaaaaaa.aaaaa..aa.aaa.aaa.aaaaaaaaa..aaaaaaaaa.aaaa.aa.c
+c.aaa.aaa.aaaaaaa.aaaa.aaaa.aaa.aaaaaaa.aaaa.aa................................c
+c..............................................................................c
+c........bb.bbbbbbbbbbbbb.bbbbbbbbbbb.bbbbbbbbbbbbbbbbbb.......................c
+c..............................................................................c
+c..aaaaaa.aaa.aaaaa.aaaaa.aa.aaaaaa.a.aaaaaa.aaa.aaaa.aa.aa....................c
+c.....aa.aaaa.aaa.aa.aaa.aa.aaaaaa.aaa.aaaaa.aaaaaa............................c
+c.....aa.aaaaaa.a.aaa.aaaaa.aaaaaa.............................................c
+c.....aa.aaaa.aaaaaaaa.aaaaaaaa.aaaaaa.aaaaaaaa.aaa.aaaaa.aaaaaa...............c
+c.....aa.aaaaa.aaa.aaaaaaa.aaa.aaa.a.aaaaaaaaaaaaaaa.aaa.aaa.aaaaa.aaaa........c
+c.....aaa.aaaaa.a.aa.a.aaa.aaaaaa.aa.aaaaaaaaa.aaa.aaaa.aaaaa.aa.aaa.aaaa......c
+c.....aa.aaaaaa.aaaaa.a.aaa.aa.aaa.aaaa.aaaa...................................c
+c.....aa.aaaaaa.aaaaa.aaa.aaa.aaa.aaaaaaaaa.aaaaaaaa.aaaaaa.aaaaaaa.aaaaaaaaaa.c
+c.....aa.aaaaaa.a.aaa.aaaaa.aaaaaa.............................................c
+c.....................c.c.cccc.c.c.c.cccc.c.ccc.c.cccc.........................c
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)SCREEN");
+
+// Background colours of help page 2.
+inline const Rows HelpPage2Bg = SplitRows(R"SCREEN(
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00111111111111110000000444444444444444444444444444444444000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+)SCREEN");
+
 // Help page 3 with its header and footer.
 inline const Rows HelpPage3Text = SplitRows(R"SCREEN(
 ╒══════════════════════════════════════════════════════════════════════════════╕
@@ -235,6 +294,64 @@ inline const Rows HelpPage3Text = SplitRows(R"SCREEN(
 │                                                                              │
 │                     ↓ = NEXT : ↑ = PREV : Esc = EXIT                         │
 ╘══════════════════════════════════════════════════════════════════════════════╛
+)SCREEN");
+
+// Foreground colours of help page 3.
+inline const Rows HelpPage3Fg = SplitRows(R"SCREEN(
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+c..eeee.e.ee.ee.........aaaaaaaaaaaa.a.aaaa.aaaaaaaaaaa........................c
+c..............................................................................c
+c.....aa.aaaa.aa.aa.aaa.aa.aaaaaa.aaa.aaaaa.aaaaaa.............................c
+c.....aa.aaaa.aaa.aaaaa.aaa.aaaa.aaaa.aaaaaaa.aa.aaaa.aaaa.aaa.aaaaaaa..aaaaaa.c
+c........aa.aaaaaaaaaa.aaaaaaa.aaaa.aaaa.aaaaaaa.aa.aaa.aaa.aaaa.aaaaaaaaaaaaa.c
+c....aaa.aa.aaa.aa.aaa.aaaa.aaa.aaaaaaaaaaaaaaa.aaaa.aa.aaa.aaaa.aaaa.aa.aaaaa.c
+c........aaaa.aaa.aa.aaa.aa.aaaaaa.aaa.aaaaa.aaaaaa............................c
+c....aaa.aaaaaa.a.aaaa.aaaaaaa.aaa.aaaaa.aaaaaa................................c
+c....aaa.aaaaa.aaaaaaaaaaa.aaaaaaaa.aa.aaaa.aa.aa.aaaaaaaaa....................c
+c....aaa.aaaaa.aaaaa.aaaaaa.aaa.aaaa.aa.aaaaaaa...aa.aaa.aaaaaa.aaaaaa.aaaa.aa.c
+c........aaa.aaaaaaaa.aaaaa....................................................c
+c....aaa.aaa.aaa.aaaaaaa.aaaa.aaaa.aaa.aa.aaaaa.aa.aaa.aaa.aaaa.aa.aaa.aaaaaaa.c
+c........aaa.aaaaa.aaa.aaaa.aa.aaaaa.aa.aaa.aaaaaa..aaaa.aa.aaa.aaaaaa.aaa.aaa.c
+c........aa.aaaaaaa............................................................c
+c....aaa.aaaa.aaa.aaaaaa.aaaaa.aa.aaa.aaaaaaaaaaa.aaaa.a.aaaa.aaaaa.aaaaa.aaaa.c
+c........aaa.aaa.aa.aaaaa.aaaaa.aaaaaa..aaaa.a.a.aaa.aaaa.aaaaa.a.aaaaa.aaaaaa.c
+c....aaa.aaaaaa.aaaa.aa.aaa.aaaa.aaaa..........................................c
+c....aaa.aaaaaa.aaaaa.aaa.aaaaa.aaa.aaa.aaaaaaaaa.aaaa.aaaa.aaa.aaaaaaa........c
+c..............................................................................c
+c..aaa.aaa.aaaa.aaaaaaaa..aaaa.aaa.aaaa.aa.aaaa..aaaaaa.aa.a.aaaa..aaaa.aaaaaa.c
+c.aaaaaa.aaa.aa.aaaaaaaa.aaaa.aaa.aa.aaaaaaa.aaaa.aaaaaaa.aa.aaaaaaaa..........c
+c..............................................................................c
+c.....................c.c.cccc.c.c.c.cccc.c.ccc.c.cccc.........................c
+cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
+)SCREEN");
+
+// Background colours of help page 3.
+inline const Rows HelpPage3Bg = SplitRows(R"SCREEN(
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00111111111111110000000444444444444444444444444444444444000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
+00000000000000000000000000000000000000000000000000000000000000000000000000000000
 )SCREEN");
 
 }  // namespace e2e

@@ -5,6 +5,8 @@ namespace e2e {
 namespace {
 
 const Rows* const HelpPages[] = {nullptr, &HelpPage1Text, &HelpPage2Text, &HelpPage3Text};
+const Rows* const HelpPagesFg[] = {nullptr, &HelpPage1Fg, &HelpPage2Fg, &HelpPage3Fg};
+const Rows* const HelpPagesBg[] = {nullptr, &HelpPage1Bg, &HelpPage2Bg, &HelpPage3Bg};
 
 struct Turn {
     const char* key;
@@ -30,7 +32,8 @@ TEST(E2eHelp, PagesTurnWithDownAndUpAndWrapWithABell) {
         SCOPED_TRACE(std::string(t.key) + " to page " + std::to_string(t.page));
         int bells = s.Bells();
         ASSERT_TRUE(s.SendKey(t.key));
-        EXPECT_TRUE(Matches(s.WaitForRows(1, *HelpPages[t.page], Patience)));
+        EXPECT_TRUE(Matches(
+            s.WaitForScreen(*HelpPages[t.page], *HelpPagesFg[t.page], *HelpPagesBg[t.page], Patience)));
         // The bell goes out before the new page is drawn, so the count is complete here.
         EXPECT_EQ(s.Bells() - bells, t.bells);
     }
@@ -43,11 +46,22 @@ TEST(E2eHelp, OtherKeysLeaveThePageAsItIs) {
     ASSERT_TRUE(s.SendKey("Down"));
     ASSERT_TRUE(Matches(s.WaitForRows(1, HelpPage2Text, Patience)));
     // "H" and "P" have the arrows' scan codes as their character codes; only the arrows turn pages.
-    const char* const Ignored[] = {"H", "P", "Enter", "Left", "Right", "PgDn", "F1", "Ctrl+Right", "Tab", "a"};
-    for (const char* key : Ignored) ASSERT_TRUE(s.SendKey(key));
-    // A key the pager acts on, sent last: when its page shows, every ignored key has been read.
-    ASSERT_TRUE(s.SendKey("Up"));
-    EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage1Text, Patience)));
+    // Each group ends with an arrow: when its page shows, every ignored key before it has been read.
+    struct Group {
+        std::vector<const char*> ignored;
+        const char* arrow;
+        int page;
+    };
+    const Group Groups[] = {
+        {{"H", "Enter", "Left", "Right", "PgUp", "F1", "Ctrl+Left", "Tab", "a"}, "Down", 3},
+        {{"P", "PgDn", "Ctrl+Right", "Home", "End", "Alt+F1", "Shift+F10", " "}, "Up", 2},
+    };
+    for (const auto& g : Groups) {
+        SCOPED_TRACE(std::string("up to ") + g.arrow);
+        for (const char* key : g.ignored) ASSERT_TRUE(s.SendKey(key));
+        ASSERT_TRUE(s.SendKey(g.arrow));
+        EXPECT_TRUE(Matches(s.WaitForRows(1, *HelpPages[g.page], Patience)));
+    }
     EXPECT_EQ(s.Bells(), 0);
 }
 

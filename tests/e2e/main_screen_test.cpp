@@ -70,6 +70,40 @@ TEST(E2eMainScreen, ColoursAreTheVgaIndicesOfA256ColourTerminal) {
     }
 }
 
+TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
+    Options o;
+    o.env = {{"TERM", "xterm"}};
+    Session s(o);
+    ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
+    ASSERT_TRUE(Matches(s.WaitForRows(1, MainScreenText, Patience)));
+    struct Sample {
+        const char* name;
+        int row, col;
+        int fg;   // ANSI index; -1: not looked at
+        bool bold;
+        int bg;
+    };
+    const Sample Samples[] = {
+        // name                          row col  fg  bold   bg
+        {"frame: white on blue",           1,  1,  7, true,   4},
+        {"title: light green on red",      2, 24,  2, true,   1},
+        {"CURRENT DATA.: light green",     6, 33,  2, true,   0},
+        {"brown sample: ANSI yellow",     22, 16, -1, false,  3},
+        {"yellow mono pair: bold ANSI 3", 18, 24,  3, true,   0},
+        {"black mono pair: blanks",       16, 24, -1, false,  0},
+        {"dark grey block: bold black",   16, 59,  0, true,   0},
+    };
+    for (const auto& c : Samples) {
+        SCOPED_TRACE(c.name);
+        Cell cell = s.CellAt(c.row, c.col);
+        if (c.fg >= 0) {
+            EXPECT_EQ(cell.fg, c.fg);
+            EXPECT_EQ(cell.bold, c.bold);
+        }
+        EXPECT_EQ(cell.bg, c.bg);
+    }
+}
+
 TEST(E2eMainScreen, CommandCellBlinksWithoutTheTerminalsBlinkAttribute) {
     Session s;
     ASSERT_TRUE(StartAtMainScreen(s));
