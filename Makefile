@@ -36,3 +36,18 @@ sanitize: deps
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-sanitize
+
+.PHONY: install package pictures
+
+# kbm and its man page under PREFIX (default /usr/local); DESTDIR=dir stages them there instead.
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package, kbm_<version>_<arch>.deb in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# The README's pictures, docs/*.svg, rendered from the program's own screens.
+pictures: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots
+	$(BUILD)/kbm_screenshots docs
