@@ -53,9 +53,22 @@ const char* Cap(const char* name) {
     return (s == nullptr || s == reinterpret_cast<char*>(-1)) ? nullptr : s;
 }
 
-void Append(const char* s) {
-    if (s != nullptr) Output.append(s);
+// Appends a terminfo string without its padding ("$<5>"): a terminal emulator needs no delays.
+void AppendTo(std::string& out, const char* s) {
+    if (s == nullptr) return;
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
 }
+
+void Append(const char* s) { AppendTo(Output, s); }
 
 void ForgetAttributes() { CurFg = CurBg = CurBold = CurMono = -1; }
 
@@ -153,17 +166,15 @@ void MoveTo(int row, int col) {
             return;
         }
     }
-    const char* best = tiparm(Cup, row, col);
-    std::string move = best != nullptr ? best : "";
+    std::string move;
+    AppendTo(move, tiparm(Cup, row, col));
     if (CurRow == row && CurCol >= 0) {
-        if (Hpa != nullptr) {
-            const char* h = tiparm(Hpa, col);
-            if (h != nullptr && std::strlen(h) < move.size()) move = h;
-        }
-        if (Cuf != nullptr && col > CurCol) {
-            const char* r = tiparm(Cuf, col - CurCol);
-            if (r != nullptr && std::strlen(r) < move.size()) move = r;
-        }
+        std::string other;
+        if (Hpa != nullptr) AppendTo(other, tiparm(Hpa, col));
+        if (!other.empty() && other.size() < move.size()) move = other;
+        other.clear();
+        if (Cuf != nullptr && col > CurCol) AppendTo(other, tiparm(Cuf, col - CurCol));
+        if (!other.empty() && other.size() < move.size()) move = other;
     }
     Output += move;
     CurRow = row;
@@ -228,12 +239,12 @@ void InitRenderer(int terminalColours) {
     const char* setaf = Cap("setaf");
     const char* setab = Cap("setab");
     for (int c = 0; c < 16; ++c) {
-        const char* s = setaf != nullptr ? tiparm(setaf, ForegroundOf(static_cast<uint8_t>(c), Depth).index) : nullptr;
-        FgSeq[c] = s != nullptr ? s : "";
+        FgSeq[c].clear();
+        if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(static_cast<uint8_t>(c), Depth).index));
     }
     for (int c = 0; c < 8; ++c) {
-        const char* s = setab != nullptr ? tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)) : nullptr;
-        BgSeq[c] = s != nullptr ? s : "";
+        BgSeq[c].clear();
+        if (setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)));
     }
     for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
     Output.reserve(16384);
@@ -349,9 +360,9 @@ void ReapplyCursor() {
 
 std::string ModesRestore() {
     std::string s;
-    if (Sgr0 != nullptr) s += Sgr0;
-    if (Smam != nullptr) s += Smam;
-    if (Cnorm != nullptr) s += Cnorm;
+    AppendTo(s, Sgr0);
+    AppendTo(s, Smam);
+    AppendTo(s, Cnorm);
     return s;
 }
 
@@ -359,8 +370,8 @@ std::string RestoreSequence(int protocolPushes) {
     std::string s = "\x18";  // CAN: ends any escape sequence a signal cut short
     if (protocolPushes > 0) s += "\x1b[<" + std::to_string(protocolPushes) + "u\x1b[>4m";
     s += ModesRestore();
-    if (Rmkx != nullptr) s += Rmkx;
-    if (Rmcup != nullptr) s += Rmcup;
+    AppendTo(s, Rmkx);
+    AppendTo(s, Rmcup);
     return s;
 }
 
