@@ -23,7 +23,7 @@ using e2e::Session;
 
 constexpr int Patience = 5000;
 constexpr int Runs = 7;           // start-ups, Esc presses and peak-memory samples per program
-constexpr int TypedKeys = 30;     // characters typed into a field
+constexpr int TypedKeys = 10;     // characters typed into a field, fewer than it holds
 constexpr int IdleSeconds = 10;
 
 const char* const DialogPath = "/usr/bin/dialog";
@@ -93,7 +93,7 @@ bool StartComplete(Session& s, const Program& p, double* ms) {
 struct Figures {
     std::vector<double> startMs, escMs, maxRssKb;
     double firstPaintBytes = 0;
-    double bytesPerKey = -1, rawBytesPerKey = -1;
+    double bytesPerKey = -1, rawBytesPerKey = -1, commandBytesPerKey = -1;
     double idlePercent = -1;
     bool ok = true;
 };
@@ -154,28 +154,42 @@ void MeasureRuns(const Program& p, Figures& f) {
 }
 
 // Bytes sent to the terminal per typed character, less what the program sends anyway while idle
-// (kbm's blinking cursor cell): the idle rate is measured just before, over a stretch as long.
-void MeasureTyping(const Program& p, Figures& f) {
+// (kbm's blinking cursor cell): the idle rate is measured right after, over a stretch as long.
+// Fields: kbm's file-name field of Create (12 cells, "KB" offered, letters typed over it and on),
+// kbm's one-cell command field (each letter replaces the last), dialog's input box (appended).
+enum class Field { KbmFileName, KbmCommand, Dialog };
+
+double BytesPerKey(const Program& p, Field field, double* raw) {
     Session s(OptionsFor(p));
     double ms = 0;
-    if (!StartComplete(s, p, &ms)) {
-        f.ok = false;
-        return;
+    if (!StartComplete(s, p, &ms)) return -1;
+    if (field == Field::KbmFileName) {
+        s.SendKey("Enter");   // the first prompt's "C": Create asks for the file name
+        if (!s.WaitForText(9, 12, "KB", Patience)) {
+            fprintf(stderr, "kbm: no file-name prompt\n%s", s.Dump().c_str());
+            return -1;
+        }
     }
-    s.ReadFor(300);   // the first paint's tail
-    auto typed = [&](int i) -> std::string {
-        if (p.kbm) return i % 2 ? "c" : "m";   // letters the command field takes, each replacing the last
-        return i % 2 ? "b" : "a";              // appended to dialog's field, which holds them all
+    s.ReadFor(300);   // the paint's tail
+    std::string typed;
+    auto letter = [&](int i) -> std::string {
+        if (field == Field::KbmCommand) return i % 2 ? "c" : "m";
+        return i % 2 ? "b" : "a";
     };
-    std::string field;   // what dialog's field holds so far
-    auto shown = [&](int i) { return p.kbm ? s.Text(4, 33, 1) == typed(i) : s.ScreenContains(field); };
-    // Typing phase first, then an idle phase of the same length.
+    auto shown = [&](int i) {
+        switch (field) {
+        case Field::KbmCommand: return s.Text(4, 33, 1) == letter(i);
+        case Field::KbmFileName: return s.Text(9, 12, static_cast<int>(typed.size())) == typed;
+        case Field::Dialog: return s.ScreenContains(typed);
+        }
+        return false;
+    };
     size_t before = s.BytesRead();
     auto t0 = Clock::now();
     for (int i = 0; i < TypedKeys; ++i) {
-        s.SendText(typed(i));
-        field += typed(i);
-        s.WaitFor([&] { return shown(i); }, 600);
+        typed += letter(i);
+        s.SendText(letter(i));
+        s.WaitFor([&] { return shown(i); }, 600);   // the command cell may be in its dark half
         s.ReadFor(20);
     }
     double typingMs = MsSince(t0);
@@ -184,8 +198,19 @@ void MeasureTyping(const Program& p, Figures& f) {
     auto t1 = Clock::now();
     s.ReadFor(static_cast<int>(typingMs));
     double idleRate = static_cast<double>(s.BytesRead() - idleBefore) / MsSince(t1);
-    f.rawBytesPerKey = static_cast<double>(typingBytes) / TypedKeys;
-    f.bytesPerKey = std::max(0.0, (static_cast<double>(typingBytes) - idleRate * typingMs) / TypedKeys);
+    *raw = static_cast<double>(typingBytes) / TypedKeys;
+    return std::max(0.0, (static_cast<double>(typingBytes) - idleRate * typingMs) / TypedKeys);
+}
+
+void MeasureTyping(const Program& p, Figures& f) {
+    if (p.kbm) {
+        f.bytesPerKey = BytesPerKey(p, Field::KbmFileName, &f.rawBytesPerKey);
+        double raw = 0;
+        f.commandBytesPerKey = BytesPerKey(p, Field::KbmCommand, &raw);
+    } else {
+        f.bytesPerKey = BytesPerKey(p, Field::Dialog, &f.rawBytesPerKey);
+    }
+    if (f.bytesPerKey < 0) f.ok = false;
 }
 
 // Idle CPU of both programs at their prompts, over the same ten seconds.
@@ -221,14 +246,16 @@ std::string Ratio(double k, double d) {
     return buf;
 }
 
+enum Verdict { Missed, Met, Information };
+
 void Line(const char* what, double k, double d, const char* unit, const char* format, const std::string& target,
-          bool met) {
+          Verdict verdict) {
     char ks[32], ds[32];
     snprintf(ks, sizeof ks, format, k);
     if (d < 0) snprintf(ds, sizeof ds, "-");
     else snprintf(ds, sizeof ds, format, d);
     printf("%-40s %10s %10s %-3s %8s   %-28s %s\n", what, ks, ds, unit, Ratio(k, d).c_str(), target.c_str(),
-           met ? "met" : "MISSED");
+           verdict == Met ? "met" : verdict == Missed ? "MISSED" : "");
 }
 
 }  // namespace
@@ -256,15 +283,21 @@ int main() {
            haveDialog ? DialogArgs[0].c_str() : "missing", Runs);
     printf("%-40s %10s %10s %-3s %8s   %-28s %s\n", "measure", "kbm", "dialog", "", "kbm/dlg", "target", "");
     Line("bytes per typed character (no blinking)", fk.bytesPerKey, fd.bytesPerKey, "B", "%.1f",
-         "<= 0.8 x dialog", haveDialog && fk.bytesPerKey >= 0 && fk.bytesPerKey <= 0.8 * fd.bytesPerKey);
-    Line("  the same with blinking", fk.rawBytesPerKey, fd.rawBytesPerKey, "B", "%.1f", "(for information)", true);
+         "<= 0.8 x dialog",
+         (haveDialog && fk.bytesPerKey >= 0 && fk.bytesPerKey <= 0.8 * fd.bytesPerKey) ? Met : Missed);
+    Line("  the same with blinking", fk.rawBytesPerKey, fd.rawBytesPerKey, "B", "%.1f", "(for information)",
+         Information);
+    Line("  kbm's one-cell command field", fk.commandBytesPerKey, fd.bytesPerKey, "B", "%.1f", "(for information)",
+         Information);
     Line("idle CPU at a prompt over 10 s", fk.idlePercent, fd.idlePercent, "%", "%.4f", "kbm <= 0.1 % of a core",
-         fk.idlePercent >= 0 && fk.idlePercent <= 0.1);
-    Line("Esc to the screen's change", kEsc, dEsc, "ms", "%.1f", "kbm <= 50 ms", kEsc >= 0 && kEsc <= 50);
+         (fk.idlePercent >= 0 && fk.idlePercent <= 0.1) ? Met : Missed);
+    Line("Esc to the screen's change", kEsc, dEsc, "ms", "%.1f", "kbm <= 50 ms",
+         (kEsc >= 0 && kEsc <= 50) ? Met : Missed);
     Line("start-up to the first complete screen", kStart, dStart, "ms", "%.1f", "<= dialog",
-         haveDialog && kStart >= 0 && kStart <= dStart);
-    Line("peak memory (max RSS)", kRss, dRss, "KB", "%.0f", "<= dialog", haveDialog && kRss >= 0 && kRss <= dRss);
+         (haveDialog && kStart >= 0 && kStart <= dStart) ? Met : Missed);
+    Line("peak memory (max RSS)", kRss, dRss, "KB", "%.0f", "<= dialog",
+         (haveDialog && kRss >= 0 && kRss <= dRss) ? Met : Missed);
     Line("bytes of the first complete screen", fk.firstPaintBytes, fd.firstPaintBytes, "B", "%.0f",
-         "(for information)", true);
+         "(for information)", Information);
     return fk.ok && (!haveDialog || fd.ok) ? 0 : 1;
 }

@@ -61,6 +61,24 @@ const char* const RefusedKeys[] = {
     "Ctrl+Left", "Ctrl+Right", "Ctrl+Home", "Ctrl+End", "Ctrl+PgUp", "Ctrl+PgDn",
     "F1", "F10", "Shift+F1", "Ctrl+F1", "Alt+F1", "Shift+F10", "Alt+h", "Alt+1",
     "Ctrl+k", "Ctrl+u", "Ctrl+z", "Ctrl+c",
+    "\u00e9", "\u00a3", "\u20ac",   // UTF-8: two in code page 437 (codes 130, 156), one not
+};
+
+// What other terminals send for keys that the test terminal encodes differently.
+struct RawKey {
+    const char* name;
+    const char* bytes;
+};
+const RawKey RawKeys[] = {
+    // name                               bytes
+    {"Ctrl+Enter, modifyOtherKeys",       "\x1b[27;5;13~"},
+    {"Ctrl+Enter, kitty",                 "\x1b[13;5u"},
+    {"Ctrl+Right, kitty-style CSI 1;5C",  "\x1b[1;5C"},
+    {"F1, Linux console",                 "\x1b[[A"},
+    {"F5, Linux console",                 "\x1b[[E"},
+    {"Shift+F3, Linux console",           "\x1b[25~"},
+    {"unknown sequence",                  "\x1b[99;9~"},
+    {"Alt+Shift+x",                       "\x1bX"},
 };
 
 TEST(E2eCommandLoop, EveryOtherKeyArrivesAsOneKeyAndIsRefused) {
@@ -70,6 +88,12 @@ TEST(E2eCommandLoop, EveryOtherKeyArrivesAsOneKeyAndIsRefused) {
         SCOPED_TRACE(key);
         int bells = s.Bells();
         ASSERT_TRUE(s.SendKey(key));
+        EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience)) << s.Bells() - bells << " beeps";
+    }
+    for (const auto& k : RawKeys) {
+        SCOPED_TRACE(k.name);
+        int bells = s.Bells();
+        s.SendBytes(k.bytes);
         EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience)) << s.Bells() - bells << " beeps";
     }
     EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));

@@ -39,6 +39,21 @@ TEST(E2eHelp, PagesTurnWithDownAndUpAndWrapWithABell) {
     }
 }
 
+TEST(E2eHelp, KeysTypedAheadAreNotLost) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    // All at once: the letter, Enter and two page turns before Help has drawn anything.
+    s.SendText("h\r");
+    s.SendKey("Down");
+    s.SendKey("Down");
+    EXPECT_TRUE(Matches(s.WaitForScreen(HelpPage3Text, HelpPage3Fg, HelpPage3Bg, Patience)));
+    s.SendKey("Esc");
+    s.SendText("h\r");   // sent 60 ms after the Esc, so it is not taken as Alt+h
+    s.SendKey("Up");
+    EXPECT_TRUE(Matches(s.WaitForRows(1, HelpPage3Text, Patience)));
+    EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == 1; }, Patience));
+}
+
 TEST(E2eHelp, OtherKeysLeaveThePageAsItIs) {
     Session s;
     ASSERT_TRUE(StartAtMainScreen(s));

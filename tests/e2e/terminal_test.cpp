@@ -94,6 +94,34 @@ TEST(E2eTerminal, GrowingTheTerminalKeepsTheScreenAtTheTopLeft) {
     }
 }
 
+TEST(E2eTerminal, ResizingDuringHelpRedrawsThePage) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "h"));
+    ASSERT_TRUE(s.SendKey("Down"));
+    ASSERT_TRUE(Matches(s.WaitForRows(1, HelpPage2Text, Patience)));
+    s.Resize(25, 60);
+    ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("KALEIDOBLOCK"); }, Patience)) << s.Dump();
+    s.Resize(25, 80);
+    EXPECT_TRUE(Matches(s.WaitForScreen(HelpPage2Text, HelpPage2Fg, HelpPage2Bg, Patience)));
+    s.SendKey("Esc");
+    EXPECT_TRUE(Matches(WaitForMainScreenAfterCommand(s)));
+}
+
+TEST(E2eTerminal, StoppedAndContinuedTheProgramTakesTheTerminalAgain) {
+    Session s;
+    ASSERT_TRUE(StartAtMainScreen(s));
+    size_t before = s.Output().size();
+    kill(s.Pid(), SIGSTOP);
+    kill(s.Pid(), SIGCONT);
+    // The keyboard protocols are pushed again, and the screen is the one it was.
+    EXPECT_TRUE(s.WaitFor([&] { return s.Output().find("\x1b[>4;1m", before) != std::string::npos; }, Patience));
+    EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    ASSERT_TRUE(Command(s, "f"));
+    ASSERT_TRUE(s.WaitExit(Patience));
+    EXPECT_EQ(s.ExitStatus(), 0);
+}
+
 TEST(E2eTerminal, AHangupEndsTheProgramWithStatusOne) {
     const char* const Places[] = {"main screen", "help"};
     for (const char* place : Places) {
@@ -111,7 +139,7 @@ TEST(E2eTerminal, AHangupEndsTheProgramWithStatusOne) {
 }
 
 TEST(E2eTerminal, SignalsFromOutsideGiveTheTerminalBack) {
-    const int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+    const int Signals[] = {SIGTERM, SIGINT, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
     for (int sig : Signals) {
         SCOPED_TRACE(strsignal(sig));
         Session s;
