@@ -28,15 +28,17 @@ struct Picture {
     Keys keys;
     const char* typed;  // typed after the keys, one plain key a character
     Keys after;
+    const char* shows;  // a text the picture must show, so that a script that stops elsewhere is caught
 };
 
 // Each script stops where the program waits for the next key, with the screen to be pictured.
 const Picture Pictures[] = {
-    // file                title                                         keys, typed, after
-    {"main-screen.svg",  "kbm: the main screen",                       {}, "", {}},
-    {"help-page-1.svg",  "kbm: the first help page",                   {Key('h'), Enter}, "", {}},
+    // file               title                                      keys, typed, after, shows
+    {"main-screen.svg",  "kbm: the main screen",                    {}, "", {}, "Choose action."},
+    {"help-page-1.svg",  "kbm: the first help page",                {Key('h'), Enter}, "", {}, "Page 1 of 3."},
     // C at the first prompt, the offered name KB (a new file in an empty folder), one row's colours.
-    {"shape-window.svg", "kbm: Create, the shape window of row 1",     {Enter, Enter}, "bkblgrcy", {Enter}},
+    {"shape-window.svg", "kbm: Create, the shape window of row 1",  {Enter, Enter}, "bkblgrcy", {Enter},
+     "Enter shape. R=rectangle S=square."},
 };
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
@@ -82,6 +84,13 @@ bool Shoot(const Picture& picture, const std::string& outputDir) {
     if (!waited) {
         std::fprintf(stderr, "kbm_screenshots: %s: %s before its key script ran out; picture not written\n",
                      picture.file, ended.c_str());
+        return false;
+    }
+
+    const std::string shown = fake::ScreenPicture();
+    if (shown.find(picture.shows) == std::string::npos) {
+        std::fprintf(stderr, "kbm_screenshots: %s: the screen does not show \"%s\"; picture not written. It shows:\n%s",
+                     picture.file, picture.shows, shown.c_str());
         return false;
     }
 

@@ -48,9 +48,9 @@ void AppendEscaped(std::string& out, uint8_t c) {
     out.append(utf8, platform::terminal::EncodeUtf8(platform::terminal::Cp437Glyph[c], utf8));
 }
 
-std::string Number(double v) {
+std::string Number(double v, int decimals = 2) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", v);
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
     std::string s = text;
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();
@@ -85,7 +85,7 @@ std::string ScreenSvg(const uint8_t* cells, const std::string& title) {
     // Glyphs: one text element per run of cells of one colour on a row (blanks join any run). Each
     // run starts on its own cell, and textLength holds it to its cells whatever font the viewer has.
     out += "<g font-family=\"'DejaVu Sans Mono', 'Liberation Mono', Consolas, Menlo, monospace\" font-size=\"" +
-           Number(FontSize) + "\" xml:space=\"preserve\" transform=\"scale(" + Number(ScaleX) + " 1)\">\n";
+           Number(FontSize) + "\" xml:space=\"preserve\" transform=\"scale(" + Number(ScaleX, 5) + " 1)\">\n";
     for (int row = 0; row < Rows; ++row) {
         for (int col = 0; col < Columns;) {
             if (Blank(CharAt(cells, col, row))) {
