@@ -127,6 +127,7 @@ void MeasureRuns(const Program& p, Figures& f) {
                 f.ok = false;
                 return;
             }
+            s.ReadFor(100);
             auto t0 = Clock::now();
             s.SendKey("Esc");
             bool back = s.WaitFor([&] { return s.Row(2) == e2e::MainScreenText[1]; }, Patience);
@@ -136,11 +137,14 @@ void MeasureRuns(const Program& p, Figures& f) {
             s.WaitFor([&] { return s.Text(4, 33, 1) == "f"; }, Patience);
             s.SendKey("Enter");
         } else {
-            // dialog leaves its box on the screen when it ends; its answer to Esc is its next output.
+            // dialog leaves its box on the screen when it ends; its answer to Esc is the sequence that
+            // gives the terminal back. The tail of its first paint is read before.
+            s.ReadFor(100);
             size_t bytes = s.BytesRead();
             auto t0 = Clock::now();
             s.SendKey("Esc");
-            bool gone = s.WaitFor([&] { return s.BytesRead() > bytes; }, Patience);
+            auto ended = [&] { return s.Output().find("\x1b[?1049l", bytes) != std::string::npos; };
+            bool gone = s.WaitFor(ended, Patience);
             f.escMs.push_back(MsSince(t0));
             if (!gone) f.ok = false;
         }
