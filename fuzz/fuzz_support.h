@@ -1,0 +1,76 @@
+// Shared by the fuzz targets: reading parameters off the fuzzer's bytes, and a failed check that
+// stops the run with a message libFuzzer keeps next to the crashing input.
+#pragma once
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace fuzz {
+
+// The input as a stream of parameters; past its end every read gives 0.
+struct Bytes {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+
+    bool Empty() const { return at >= size; }
+    std::size_t Left() const { return at < size ? size - at : 0; }
+    uint8_t Byte() { return at < size ? data[at++] : 0; }
+    uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
+    // A number from 0 to n - 1.
+    int Below(int n) { return n <= 1 ? 0 : (n <= 256 ? Byte() % n : Word() % n); }
+    std::string Take(std::size_t n) {
+        std::string s;
+        while (n-- > 0 && !Empty()) s += static_cast<char>(Byte());
+        return s;
+    }
+};
+
+// A small deterministic generator for bulk contents (file bytes) from a seed the input gives.
+struct Mix {
+    uint64_t state;
+    uint8_t Next() {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint8_t>(state >> 56);
+    }
+};
+
+// The current directory for one run: a folder of the process's own, made at the first run, emptied by
+// the target; the previous directory comes back at the end so libFuzzer's relative paths keep working.
+struct ScratchDirectory {
+    char previous[PATH_MAX];
+    bool entered = false;
+    explicit ScratchDirectory(const char* tag) {
+        static std::string path;
+        if (getcwd(previous, sizeof previous) == nullptr) return;
+        if (path.empty()) {
+            std::string pattern = std::string("/tmp/kbm-fuzz-") + tag + "-XXXXXX";
+            if (mkdtemp(pattern.data()) == nullptr) return;
+            path = pattern;
+        }
+        entered = chdir(path.c_str()) == 0;
+    }
+    ~ScratchDirectory() {
+        if (entered && chdir(previous) != 0) std::abort();
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+};
+
+[[noreturn]] inline void Fail(const char* file, int line, const char* what, const std::string& detail) {
+    std::fprintf(stderr, "\n%s:%d: check failed: %s\n%s\n", file, line, what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace fuzz
+
+#define FUZZ_CHECK(cond, detail) \
+    do {                                                                       \
+        if (!(cond)) ::fuzz::Fail(__FILE__, __LINE__, #cond, (detail));        \
+    } while (0)
