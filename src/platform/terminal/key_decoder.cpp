@@ -283,7 +283,9 @@ Logical NamedEvent(const char* name, KeyFamily family) {
     if (std::strncmp(name, "KEY_F(", 6) == 0) {
         long n = 0;
         const char* p = name + 6;
-        while (*p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
+        // digits past F63 cannot make a key again; stop counting before the number overflows
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (n <= 63) n = n * 10 + (*p - '0');
         return *p == ')' ? FunctionKey(n, family) : Unknown();
     }
     for (const NameRow& r : KeyNames)
