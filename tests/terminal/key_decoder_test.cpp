@@ -209,7 +209,16 @@ TEST(TerminalKeyDecoder, ModifyOtherKeysAndKitty) {
         {"Shift+Tab, kitty",             {T(U"\x1b[9;2u")},         {Ext(15, Shift)}},
         {"Caps Lock bit ignored",        {T(U"\x1b[99;69u")},       {Chr(3, Ctrl)}},
         {"alternate key field",          {T(U"\x1b[97:65;5u")},     {Chr(1, Ctrl)}},
-        {"kitty keypad key",             {T(U"\x1b[57399u")},       {Unknown}},
+        {"kitty keypad 0",               {T(U"\x1b[57399u")},       {Chr('0')}},
+        {"kitty keypad 9",               {T(U"\x1b[57408u")},       {Chr('9')}},
+        {"kitty keypad decimal",         {T(U"\x1b[57409u")},       {Chr('.')}},
+        {"kitty keypad Enter",           {T(U"\x1b[57414u")},       {Chr(13)}},
+        {"kitty keypad Ctrl+Enter",      {T(U"\x1b[57414;5u")},     {Chr(10, Ctrl)}},
+        {"kitty keypad Left",            {T(U"\x1b[57417u")},       {Ext(75)}},
+        {"kitty keypad Ctrl+Home",       {T(U"\x1b[57423;5u")},     {Ext(119, Ctrl)}},
+        {"kitty keypad Del",             {T(U"\x1b[57426u")},       {Ext(83)}},
+        {"kitty keypad 5, no Num Lock",  {T(U"\x1b[57427u")},       {Ext(76)}},
+        {"kitty media key",              {T(U"\x1b[57428u")},       {Unknown}},
         {"Ctrl+Alt+letter",              {T(U"\x1b[97;7u")},        {Ext(UnknownKey, Ctrl | Alt)}},
     });
 }

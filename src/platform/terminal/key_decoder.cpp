@@ -178,6 +178,11 @@ constexpr TildeRow TildeKeys[] = {
 constexpr char KeypadFinals[] = "jklmnopqrstuvwxyX";
 constexpr char KeypadChars[] = "*+,-./0123456789=";
 
+// kitty's keypad keys (reported apart from the main keys once disambiguation is on), from 57399.
+constexpr int KittyKeypadFirst = 57399;
+constexpr char32_t KittyKeypadChars[] = U"0123456789./*-+\r=,";  // KP_0 to KP_SEPARATOR
+constexpr Named KittyKeypadKeys[] = {Left, Right, Up, Down, PgUp, PgDn, Home, End, Ins, Del, Begin};  // KP_LEFT on
+
 // A decoded key before it becomes PC codes.
 struct Logical {
     bool unknown = false;
@@ -347,6 +352,11 @@ Logical Interpret(bool csi, const char* text, std::size_t len, char32_t final) {
     if (final == U'u') {
         // kitty: the key's code point; codes in the private use area are keys without a character
         const uint8_t mods = ModsOfParam(p[1]);
+        const long keypad = p[0] - KittyKeypadFirst;
+        constexpr long keypadChars = std::size(KittyKeypadChars) - 1;
+        if (keypad >= 0 && keypad < keypadChars) return CharKey(KittyKeypadChars[keypad], mods);
+        if (keypad >= keypadChars && keypad < keypadChars + static_cast<long>(std::size(KittyKeypadKeys)))
+            return NamedKey(KittyKeypadKeys[keypad - keypadChars], mods);
         if (p[0] < 0 || (p[0] >= 0xE000 && p[0] <= 0xF8FF) || p[0] > 0x10FFFF) return Unknown();
         return CharKey(static_cast<char32_t>(p[0]), mods);
     }

@@ -123,6 +123,14 @@ int Start() {
         DisarmRestore();
         return 1;
     }
+    const char* cup = tigetstr("cup");
+    if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+        endwin();
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "kbm: the terminal type \"%s\" cannot place the cursor\n", term != nullptr ? term : "");
+        DisarmRestore();
+        return 1;
+    }
     set_escdelay(25);  // a lone Esc within 50 ms; ncurses' own default is a second
     raw();
     noecho();
