@@ -128,6 +128,8 @@ void WaitUntil(int64_t deadline, bool forKey) {
             if (now >= deadline) return;
             timeout = static_cast<int>(deadline - now);
         }
+        // The sound device is chosen once the first screen is out, so opening it does not delay that.
+        InitSound();
         const int blink = MsToNextBlinkChange(now);
         if (blink >= 0 && (timeout < 0 || blink < timeout)) timeout = blink;
         pollfd fds[2] = {{TtyFd, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};

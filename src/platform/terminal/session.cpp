@@ -154,7 +154,6 @@ int Start() {
     std::atexit(FinishAtExit);
     PushProtocols();
     DisableAutowrap();
-    InitSound();
     CheckSize();
     return 0;
 }

@@ -50,7 +50,7 @@ void CheckTty(short revents);
 void WaitUntil(int64_t deadline, bool forKey);
 
 // sound.cpp
-void InitSound();
+void InitSound();  // chooses the device once; later calls do nothing
 void ShutdownSound();
 void SoundOffFromSignal();  // async-signal-safe
 void PlayToneFor(int milliseconds);

@@ -19,6 +19,7 @@ namespace {
 
 enum class Backend { Bell, Speaker, Alsa };
 Backend Chosen = Backend::Bell;
+bool SoundChosen = false;
 volatile int SpeakerFd = -1;  // read by the signal handlers
 int ToneHertz = 0;
 bool BellSinceKeyWait = false;
@@ -90,6 +91,8 @@ void RingBell() {
 }  // namespace
 
 void InitSound() {
+    if (SoundChosen) return;
+    SoundChosen = true;
     int type = 0;
     if (ioctl(TtyFd, KDGKBTYPE, &type) == 0 && ioctl(TtyFd, KIOCSOUND, 0) == 0) {
         Chosen = Backend::Speaker;
@@ -110,6 +113,7 @@ void InitSound() {
 }
 
 void ShutdownSound() {
+    SoundChosen = true;  // nothing is opened after the end
     SoundOffFromSignal();
     SpeakerFd = -1;
 #if KBM_HAVE_ALSA
@@ -154,6 +158,7 @@ namespace platform {
 using namespace platform::terminal;
 
 void ToneOn(int hertz) {
+    InitSound();
     ToneHertz = hertz;
 #if KBM_HAVE_ALSA
     Phase = 0;
