@@ -16,9 +16,9 @@ constexpr const char* Help =
     "usage: kbm [--help | --version]\n"
     "\n"
     "Creates, modifies and swaps the levels of a Kaleidoblock level set: its layout files\n"
-    "(KBSTART.DAT, KBEND.DAT), scoreboard (KBSCR.DAT), best scores (KBBEST.DAT) and move files\n"
-    "in the current directory, which are changed in place. It runs full-screen in a terminal of\n"
-    "at least 80 x 25 characters and asks for every file name on the screen.\n"
+    "(usually KBSTART.DAT and KBEND.DAT), scoreboard (KBSCR.DAT), best scores (KBBEST.DAT) and\n"
+    "move files in the current directory, which are changed in place. It runs full-screen in a\n"
+    "terminal of at least 80 x 25 characters and asks for every file name on the screen.\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";
