@@ -1,11 +1,16 @@
 # The README's commands. Every target first makes sure the Debian packages it needs are there.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev
+PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := dialog
 DEMO_DIR ?= demo-set
+# Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
+# FUZZ_RUNS executions when clang-14 is there.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 20000
 
-.PHONY: all deps build test run bench sanitize clean
+.PHONY: all deps build test run bench sanitize fuzz fuzz-build fuzz-short clean
 
 all: build
 
@@ -20,6 +25,9 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-short; \
+	 else echo "clang++-14 not found: fuzz targets skipped"; fi
+	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory sanitize; fi
 
 run: build
 	@bash tools/run-demo $(BUILD) $(DEMO_DIR) $(SET)
@@ -34,8 +42,18 @@ sanitize: deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure
 
+fuzz-build: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kbm_fuzz
+
+fuzz: fuzz-build
+	@bash fuzz/run $(FUZZ_BUILD) time $(FUZZ_SECONDS)
+
+fuzz-short: fuzz-build
+	@bash fuzz/run $(FUZZ_BUILD) runs $(FUZZ_RUNS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-sanitize $(FUZZ_BUILD)
 
 .PHONY: install package pictures
 
