@@ -140,15 +140,14 @@ void Prepare(const Call& c, Values& v) {
     fake::Push(c.keys);
 }
 
-// The byte offsets of the field's cells, as RedrawField addresses them.
-std::vector<bool> FieldCells(const Call& c) {
-    std::vector<bool> inField(screen::ScreenBytes, false);
+// The field's cells, as RedrawField addresses them: one run of bytes of the buffer, cut at its end.
+struct Cells {
+    int first, end;  // byte offsets, end exclusive
+};
+Cells FieldCells(const Call& c) {
     const int base = (c.row + c.windowY - 1) * 160 + (c.column + c.windowX - 1) * 2;
-    for (int i = 0; i < c.width; ++i) {
-        const int at = base + 2 * i;
-        if (at >= 0 && at + 1 < screen::ScreenBytes) inField[at] = inField[at + 1] = true;
-    }
-    return inField;
+    const int end = base + 2 * c.width;
+    return {base, end < screen::ScreenBytes ? end : screen::ScreenBytes};
 }
 
 std::string Describe(const Call& c, const FieldEditState& s) {
@@ -158,9 +157,13 @@ std::string Describe(const Call& c, const FieldEditState& s) {
            std::to_string(fake::KeysRead);
 }
 
-void CheckOutside(const std::vector<bool>& inField, const uint8_t* before, const Call& c, const FieldEditState& s) {
+void CheckOutside(const Cells& field, const uint8_t* before, const Call& c, const FieldEditState& s) {
+    const uint8_t* now = screen::ScreenBuffer;
+    if (std::memcmp(now, before, field.first) == 0 &&
+        std::memcmp(now + field.end, before + field.end, screen::ScreenBytes - field.end) == 0)
+        return;
     for (int i = 0; i < screen::ScreenBytes; ++i)
-        if (!inField[i] && screen::ScreenBuffer[i] != before[i])
+        if ((i < field.first || i >= field.end) && now[i] != before[i])
             FUZZ_CHECK(false, "a byte outside the field changed at offset " + std::to_string(i) + "; " + Describe(c, s));
 }
 
@@ -206,14 +209,14 @@ Outcome RunByKeys(const Call& c) {
     Outcome o;
     Values v;
     Prepare(c, v);
-    const std::vector<bool> inField = FieldCells(c);
+    const Cells inField = FieldCells(c);
     std::vector<uint8_t> before(screen::ScreenBuffer, screen::ScreenBuffer + screen::ScreenBytes);
     FieldEditState s{v.For(c.kind), c.kind, c.column, c.row, c.width, c.decimals, c.textAttr, c.cursorAttr, 0,
                      c.exitKeys, {}, {}, {}};
     if (!screen::SetUpField(s)) {
         o.setUpFailed = true;
         o.result = -1;
-        CheckOutside(std::vector<bool>(screen::ScreenBytes, false), before.data(), c, s);
+        CheckOutside({0, 0}, before.data(), c, s);
         Finish(o, v);
         return o;
     }
