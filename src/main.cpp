@@ -35,11 +35,18 @@ int main(int argc, char** argv) {
             std::puts(Version);
             return 0;
         }
-        std::fprintf(stderr, "%s\n", Usage);
+        const bool optionFirst = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+        const char* unexpected = optionFirst && argc > 2 ? argv[2] : argv[1];
+        std::fprintf(stderr,
+                     "kbm: unexpected argument \"%s\": kbm asks for its files on the screen; start it without "
+                     "arguments in the level set's folder\n%s\n",
+                     unexpected, Usage);
         return 2;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-        std::fputs("kbm: standard input and output must be a terminal\n", stderr);
+        std::fputs("kbm: standard input and output must be a terminal: run kbm in a terminal window, without "
+                   "redirecting them\n",
+                   stderr);
         return 1;
     }
     const int failed = platform::terminal::Start();

@@ -9,15 +9,64 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "screen/runtime_error.h"
 
 namespace levels {
 
+namespace {
+
+// What the user can do about a failed file operation, first matching row; a null operation
+// matches any.
+struct Remedy {
+    int number;
+    const char* operation;
+    const char* action;
+};
+constexpr Remedy Remedies[] = {
+    // number  operation  action
+    {100,      nullptr,   "the file is shorter than the level set needs: check that it belongs to the set"},
+    {101,      nullptr,   "the disk is full or the file may not grow: free some space"},
+    {ENOSPC,   nullptr,   "the disk is full: free some space"},
+    {EDQUOT,   nullptr,   "the disk quota is used up: free some space"},
+    {EFBIG,    nullptr,   "the file may not grow: raise the file-size limit"},
+    {EROFS,    nullptr,   "the disk is read-only: copy the level set to a writable folder"},
+    {EACCES,   "create",  "make the folder writable"},
+    {EPERM,    "create",  "make the folder writable"},
+    {EACCES,   "rename",  "make the folder writable"},
+    {EPERM,    "rename",  "make the folder and the move files changeable"},
+    {EEXIST,   "rename",  "move that file out of the folder"},
+    {EACCES,   nullptr,   "make the file writable"},
+    {EPERM,    nullptr,   "make the file writable"},
+    {ENOENT,   nullptr,   "the file went away while kbm ran: put it back"},
+    {EISDIR,   nullptr,   "that name is a folder: give the name of a file"},
+    {0,        nullptr,   "check the file and the disk"},
+};
+
+const char* ActionFor(int number, const char* operation) {
+    for (const Remedy& r : Remedies)
+        if ((r.number == number || r.number == 0) &&
+            (r.operation == nullptr || std::strcmp(r.operation, operation) == 0))
+            return r.action;
+    return "";
+}
+
+const char* ReasonFor(int number) {
+    if (number == 100) return "fewer bytes than a record were read";
+    if (number == 101) return "fewer bytes than a record were written";
+    return std::strerror(number);
+}
+
+}  // namespace
+
 void FileError(int number, const char* operation, const std::string& name) {
     char place[200];
     std::snprintf(place, sizeof place, "%s of %s", operation, name.c_str());
-    screen::RunTimeError(number, place);
+    char advice[256];
+    std::snprintf(advice, sizeof advice, "kbm: %s: %s; %s, and run kbm again",
+                  name == "." ? "the current folder" : name.c_str(), ReasonFor(number), ActionFor(number, operation));
+    screen::RunTimeError(number, place, advice);
 }
 
 EntryMatch FindEntry(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "screen/console.h"
@@ -24,13 +25,30 @@ constexpr int BestScoresTries = 11;  // the first attempt and up to 10 more
 constexpr uint8_t MissingColour = 140;  // light red, blinking
 constexpr uint8_t MissingBackground = 1;  // blue
 
-// The message stays on the screen as it is: no window is closed, the cursor shape is kept.
-[[noreturn]] void Missing(const std::string& message) {
+// The folder as the user would type it; a name the report could not show as it is stays unnamed.
+std::string CurrentFolder() {
+    char path[200];
+    if (getcwd(path, sizeof path) == nullptr) return "the current folder";
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p < 0x20 || *p > 0x7E) return "the current folder";
+    return path;
+}
+
+// The message stays on the screen as it is: no window is closed, the cursor shape is kept. Below
+// its copy after the end, a line says where the file was looked for and what to do.
+[[noreturn]] void Missing(const std::string& message, const std::string& name, int error, const char* what) {
     screen::SetTextColour(MissingColour);
     screen::SetBackground(MissingBackground);
     screen::MoveCursor(1, 2);
     screen::WriteText(message);
     platform::ReportAfterEnd(message.c_str());
+    const bool absent = error == ENOENT || error == ENOTDIR;
+    const bool locked = error == EACCES || error == EPERM || error == EROFS;
+    char advice[256];
+    std::snprintf(advice, sizeof advice, "kbm: %s in %s: %s; %s%s, and run kbm again", name.c_str(),
+                  CurrentFolder().c_str(), std::strerror(error), absent ? "put the level set's " : "",
+                  absent ? what : locked ? "make the file readable and writable" : "check the file");
+    platform::ReportAfterEnd(advice);
     platform::EndProgram(0);
 }
 
@@ -83,20 +101,25 @@ bool MoveFileExists(const std::string& name) {
 }
 
 void OpenScoreboard(RecordFile& file, const std::string& name) {
-    if (OpenFound(file, name, ScoreboardRecordSize) != 0)
-        Missing("Scoreboard file " + name + " missing. Program terminated.");
+    const int error = OpenFound(file, name, ScoreboardRecordSize);
+    if (error != 0)
+        Missing("Scoreboard file " + name + " missing. Program terminated.", name, error, "scoreboard file there");
 }
 
 void OpenBestScores(RecordFile& file) {
+    int error = 0;
     for (BestScoresAttempts = 1; BestScoresAttempts <= BestScoresTries; ++BestScoresAttempts) {
         if (BestScoresBusy > 0) {
             --BestScoresBusy;
+            error = EBUSY;
             continue;
         }
-        if (OpenFound(file, BestScoresName, BestScoresRecordSize) == 0) return;
+        error = OpenFound(file, BestScoresName, BestScoresRecordSize);
+        if (error == 0) return;
     }
     BestScoresAttempts = BestScoresTries;
-    Missing(std::string("Best scores file ") + BestScoresName + " missing. Program terminated.");
+    Missing(std::string("Best scores file ") + BestScoresName + " missing. Program terminated.", BestScoresName, error,
+            "best scores file there");
 }
 
 void ResetSetFilesState() {

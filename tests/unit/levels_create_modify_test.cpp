@@ -341,7 +341,9 @@ TEST_F(CreateModifyTest, AReadOnlyFileEndsEitherCommandAndStaysAsItWas) {
             _exit(241);
         });
         EXPECT_EQ(end.status, 13);
-        EXPECT_EQ(end.report, "Runtime error 13 at open of KB.\n");
+        EXPECT_EQ(end.report,
+                  "Runtime error 13 at open of KB.\n"
+                  "kbm: KB: Permission denied; make the file writable, and run kbm again\n");
         EXPECT_EQ(FileBytes("KB"), before);
     }
 }
@@ -361,7 +363,9 @@ TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndKeepsWhatWasWritten) 
         _exit(241);
     });
     EXPECT_EQ(end.status, 101);
-    EXPECT_EQ(end.report, "Runtime error 101 at write of KB.\n");
+    EXPECT_EQ(end.report,
+              "Runtime error 101 at write of KB.\n"
+              "kbm: KB: fewer bytes than a record were written; the disk is full or the file may not grow: free some space, and run kbm again\n");
     const std::string after = FileBytes("KB");
     EXPECT_EQ(after.substr(0, 15 * 9), before + LayoutOf({SampleLevel(5)[0], SampleLevel(5)[1]}));
 }

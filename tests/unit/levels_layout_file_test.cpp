@@ -108,7 +108,9 @@ TEST_F(LayoutFileTest, AReadOnlyFileEndsTheProgramWithTheSystemsErrorAndStaysUnt
         _exit(241);
     });
     EXPECT_EQ(end.status, EACCES);
-    EXPECT_EQ(end.report, "Runtime error 13 at open of KB.\n");
+    EXPECT_EQ(end.report,
+              "Runtime error 13 at open of KB.\n"
+              "kbm: KB: Permission denied; make the file writable, and run kbm again\n");
     EXPECT_EQ(FileBytes("KB"), stored);
     EXPECT_FALSE(Exists("kb"));
 }

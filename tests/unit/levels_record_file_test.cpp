@@ -94,7 +94,10 @@ TEST_F(RecordFileTest, ReadingPastTheEndEndsTheProgramWith100) {
     } catch (const fake::ProgramEnded& end) {
         EXPECT_EQ(end.status, 100);
     }
-    EXPECT_EQ(fake::ReportedLines, (std::vector<std::string>{"Runtime error 100 at read of SHORT."}));
+    EXPECT_EQ(fake::ReportedLines,
+              (std::vector<std::string>{"Runtime error 100 at read of SHORT.",
+                                        "kbm: SHORT: fewer bytes than a record were read; the file is shorter than "
+                                        "the level set needs: check that it belongs to the set, and run kbm again"}));
     levels::DropRecordFile(file);
     EXPECT_EQ(file.descriptor, -1);
 }
@@ -130,7 +133,9 @@ TEST_F(RecordFileTest, AWriteThatDoesNotFitEndsTheProgramWith101) {
             _exit(241);
         });
         EXPECT_EQ(end.status, 101);
-        EXPECT_EQ(end.report, "Runtime error 101 at write of FULL.\n");
+        EXPECT_EQ(end.report,
+                  "Runtime error 101 at write of FULL.\n"
+                  "kbm: FULL: fewer bytes than a record were written; the disk is full or the file may not grow: free some space, and run kbm again\n");
         EXPECT_EQ(FileBytes("FULL").substr(0, 8), "00001111");
     }
 }

@@ -150,13 +150,19 @@ TEST_F(LevelsSetFilesTest, MissingFilesEndTheProgramWithTheirMessageAndStatusZer
         const char* name;
         std::function<void(levels::RecordFile&)> open;
         const char* message;
+        const char* advice;  // the second line of the copy after the end, before and after the folder
+        const char* adviceEnd;
     };
     const Case Cases[] = {
         {"scoreboard", [](levels::RecordFile& f) { levels::OpenScoreboard(f, "MySet.Scr"); },
-         "Scoreboard file MySet.Scr missing. Program terminated."},
+         "Scoreboard file MySet.Scr missing. Program terminated.", "kbm: MySet.Scr in ",
+         ": No such file or directory; put the level set's scoreboard file there, and run kbm again"},
         {"best scores", [](levels::RecordFile& f) { levels::OpenBestScores(f); },
-         "Best scores file KBBEST.DAT missing. Program terminated."},
+         "Best scores file KBBEST.DAT missing. Program terminated.", "kbm: KBBEST.DAT in ",
+         ": No such file or directory; put the level set's best scores file there, and run kbm again"},
     };
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         fake::Reset();
@@ -165,7 +171,7 @@ TEST_F(LevelsSetFilesTest, MissingFilesEndTheProgramWithTheirMessageAndStatusZer
         screen::SetTextColour(14);
         EXPECT_EQ(Ending([&] { c.open(file); }), 0);
         const std::string message = c.message;
-        EXPECT_EQ(fake::ReportedLines, std::vector<std::string>{message});
+        EXPECT_EQ(fake::ReportedLines, (std::vector<std::string>{message, c.advice + std::string(folder) + c.adviceEnd}));
         const auto row = picture::ScreenRows(2, 3, 1 + static_cast<int>(message.size()), 3);
         EXPECT_EQ(row[0], message);
         for (int i = 0; i < static_cast<int>(message.size()); ++i) EXPECT_EQ(picture::AttrAt(2 + i, 3), 0x9C);
@@ -178,9 +184,14 @@ TEST_F(LevelsSetFilesTest, ReadOnlyScoreboardCountsAsMissing) {
     ASSERT_EQ(chmod(".", 0777), 0);
     const std::string answer = setdir::AsOrdinaryUser([&] {
         const int status = Ending([&] { levels::OpenScoreboard(file, "KBSCR.DAT"); });
-        return std::to_string(status) + "|" + (fake::ReportedLines.empty() ? "" : fake::ReportedLines[0]);
+        std::string lines;
+        for (const auto& line : fake::ReportedLines) lines += "|" + line;
+        return std::to_string(status) + lines;
     });
-    EXPECT_EQ(answer, "0|Scoreboard file KBSCR.DAT missing. Program terminated.");
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    EXPECT_EQ(answer, "0|Scoreboard file KBSCR.DAT missing. Program terminated.|kbm: KBSCR.DAT in " + std::string(folder) +
+                          ": Permission denied; make the file readable and writable, and run kbm again");
 }
 
 TEST_F(LevelsSetFilesTest, BestScoresFileThatOpensAtALaterAttemptIsUsedWithoutAMessage) {

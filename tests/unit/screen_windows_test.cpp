@@ -261,8 +261,9 @@ TEST_F(ScreenWindowsTest, AnExhaustedHeapEndsTheProgramWithError203) {
     }
     ScreenWindowsTestHeapExhausted = false;
     EXPECT_EQ(status, 203);
-    ASSERT_EQ(fake::ReportedLines.size(), 1u);
+    ASSERT_EQ(fake::ReportedLines.size(), 2u);
     EXPECT_EQ(fake::ReportedLines[0].rfind("Runtime error 203 at ", 0), 0u) << fake::ReportedLines[0];
+    EXPECT_EQ(fake::ReportedLines[1], "kbm: out of memory; close other programs and run kbm again");
     EXPECT_EQ(screen::SaveStack->link, nullptr);  // nothing was pushed
 }
 

@@ -207,9 +207,21 @@ void ShowCursor(bool visible) {
     CursorShown = visible ? 1 : 0;
 }
 
+// The notice in the longest form the terminal's width holds, each one saying what to do.
+constexpr const char* SmallNotices[] = {
+    "Terminal too small: kbm needs 80 x 25, this one is %d x %d; enlarge the window",
+    "Terminal too small: kbm needs 80 x 25, enlarge it (now %d x %d)",
+    "Terminal too small: kbm needs 80 x 25, enlarge it",
+    "kbm needs 80 x 25, enlarge it",
+    "kbm needs 80 x 25",
+};
+
 void DrawSmallNotice() {
-    char text[128];
-    std::snprintf(text, sizeof text, "Terminal too small: kbm needs 80 x 25, this one is %d x %d", Cols, Rows);
+    char text[128] = "";
+    for (const char* form : SmallNotices) {
+        std::snprintf(text, sizeof text, form, Cols, Rows);
+        if (std::strlen(text) <= static_cast<std::size_t>(Cols)) break;
+    }
     const std::size_t n = std::strlen(text) < static_cast<std::size_t>(Cols) ? std::strlen(text) : Cols;
     Append(tiparm(Cup, 0, 0));
     Output.append(text, n);

@@ -102,12 +102,15 @@ int Start() {
     std::setlocale(LC_ALL, "");
     if (!LocaleIsUtf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
     if (!LocaleIsUtf8()) {
-        std::fputs("kbm: needs a UTF-8 locale; neither the one set nor C.UTF-8 is available\n", stderr);
+        std::fputs("kbm: needs a UTF-8 locale; neither the one set nor C.UTF-8 is available: set LANG to a "
+                   "UTF-8 locale that \"locale -a\" lists (or install one) and run kbm again\n",
+                   stderr);
         return 1;
     }
     TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (TtyFd < 0) {
-        std::fprintf(stderr, "kbm: cannot open the terminal /dev/tty: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "kbm: cannot open the terminal /dev/tty: %s; run kbm in a terminal window\n",
+                     std::strerror(errno));
         return 1;
     }
     SetShellModes();
@@ -119,7 +122,15 @@ int Start() {
     Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
     if (Screen == nullptr) {
         const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "kbm: cannot use the terminal type \"%s\"\n", term != nullptr ? term : "");
+        if (term == nullptr || *term == '\0')
+            std::fputs("kbm: TERM is not set: set it to the terminal's type, such as xterm-256color, and run kbm "
+                       "again\n",
+                       stderr);
+        else
+            std::fprintf(stderr,
+                         "kbm: cannot use the terminal type \"%s\" (TERM): set TERM to a type this system knows, "
+                         "such as xterm-256color, and run kbm again\n",
+                         term);
         DisarmRestore();
         return 1;
     }
@@ -127,7 +138,10 @@ int Start() {
     if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
         endwin();
         const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "kbm: the terminal type \"%s\" cannot place the cursor\n", term != nullptr ? term : "");
+        std::fprintf(stderr,
+                     "kbm: the terminal type \"%s\" (TERM) cannot place the cursor: run kbm in a full-screen "
+                     "terminal and set TERM to its type, such as xterm-256color\n",
+                     term != nullptr ? term : "");
         DisarmRestore();
         return 1;
     }
