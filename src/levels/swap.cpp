@@ -174,10 +174,14 @@ void SyncDirectory() {
     if (result != 0 && error != EINVAL && error != EROFS) FileError(error, "flush", ".");
 }
 
+// A move file can refuse its rename where the folder allows it (an immutable file, another user's
+// file in a sticky folder); the renames made before it are taken back, so the set stays as it was.
 void SwapMoveFiles() {
     for (int i = 0; i < RenameCount; ++i) {
         const int error = RenameEntry(Renames[i].from, Renames[i].to);
-        if (error != 0) FileError(error, "rename", Renames[i].from);
+        if (error == 0) continue;
+        for (int k = i - 1; k >= 0; --k) RenameEntry(Renames[k].to, Renames[k].from);
+        FileError(error, "rename", Renames[i].from);
     }
     if (RenameCount > 0) SyncDirectory();
 }
@@ -204,12 +208,13 @@ void SwapLevels() {
 
     CheckSet();
     // Each file is closed, and so flushed to the disk, before the next one changes; a signal
-    // meanwhile waits for the end, so that a swap once started is finished.
+    // meanwhile waits for the end, so that a swap once started is finished. The move files go
+    // first: their renames are the one change that can still be refused, and can be taken back.
     platform::HoldSignals(true);
+    SwapMoveFiles();
     SwapRows(StartFile);
     SwapRows(EndFile);
     SwapEntries();
-    SwapMoveFiles();
     SwapBestScores();
     platform::HoldSignals(false);
 }

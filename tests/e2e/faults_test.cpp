@@ -1,0 +1,657 @@
+// Faults through the real kbm: a full disk, files that are read-only or missing at every prompt, the
+// terminal closed, SIGTERM during a Swap, a resize in the middle of a row. After each, every file of
+// the set holds exactly what a correct run leaves (worked out here from the input files), and the
+// terminal is given back.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "kbm_e2e.h"
+
+namespace e2e {
+namespace {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+// Screen positions (row, column from 1).
+constexpr int NameRow = 9, NameCol = 12;          // Create/Modify file name
+constexpr int LevelRow = 12, LevelCol = 18;       // its level
+constexpr int BoardCol = 32;                      // both boards; new-data row r on screen row r + 17
+constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
+constexpr int ShapeFieldRow = 10, ShapeFieldCol = 37;
+constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
+constexpr int SwapNameCol = 64, SwapLevelCol = 67;  // names on rows 9-11, levels on rows 13 and 14
+
+// ---- the bytes of a level set -------------------------------------------------------------------
+
+std::string Record(const std::string& text) {
+    std::string record(1, static_cast<char>(text.size()));
+    record += text;
+    record.resize(15, ' ');
+    return record;
+}
+
+// Seven squares whose colours tell the file, the level and the row apart.
+std::string StoredRow(int file, int level, int row) {
+    std::string text;
+    for (int k = 0; k < 7; ++k) {
+        const int colour = (file * 5 + level * 3 + row + k) % 16;
+        text += static_cast<char>('0' + colour / 10);
+        text += static_cast<char>('0' + colour % 10);
+    }
+    return text;
+}
+
+std::string LayoutFile(int file, int levels) {
+    std::string bytes;
+    for (int l = 1; l <= levels; ++l)
+        for (int r = 1; r <= 7; ++r) bytes += Record(StoredRow(file, l, r));
+    return bytes;
+}
+
+// 1980 records: two blocks of 99 levels x 10 entries, each with its own data bytes.
+std::string Scoreboard() {
+    std::string bytes;
+    for (int block = 1; block <= 2; ++block)
+        for (int level = 1; level <= 99; ++level)
+            for (int entry = 1; entry <= 10; ++entry) {
+                const std::string field = block == 1 ? (level < 10 ? "0" : "") + std::to_string(level)
+                                                     : std::to_string(level + 99).substr(0, 2);
+                std::string record = "\x02" + field + "b" + std::to_string(block) + "l" + std::to_string(level) + "e" +
+                                     std::to_string(entry) + " \x01\xfe\x7f";
+                record.resize(25, static_cast<char>(level + entry));
+                bytes += record;
+            }
+    return bytes;
+}
+
+std::string BestScores() {
+    std::string bytes;
+    for (int i = 0; i < 198; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
+    return bytes;
+}
+
+constexpr int SetLevels = 5;
+Files LevelSet() {
+    return {
+        {"KBSTART.DAT", LayoutFile(1, SetLevels)},
+        {"KBEND.DAT",   LayoutFile(2, SetLevels)},
+        {"KBSCR.DAT",   Scoreboard()},
+        {"KBBEST.DAT",  BestScores()},
+        {"KBMOVE1.DAT", "moves of level 1"},
+        {"KBMOVE2.DAT", "moves of level 2, longer"},
+        {"KBMOVE4.DAT", "moves of level 4"},
+    };
+}
+
+std::string* FileIn(Files& files, const std::string& name) {
+    for (auto& f : files)
+        if (f.first == name) return &f.second;
+    return nullptr;
+}
+
+void Exchange(std::string& bytes, std::size_t a, std::size_t b, std::size_t length) {
+    const std::string first = bytes.substr(a, length);
+    bytes.replace(a, length, bytes.substr(b, length));
+    bytes.replace(b, length, first);
+}
+
+// What a swap of two levels (given as one digit each, their move files named so) leaves behind.
+Files Swapped(Files set, int from, int to, const std::string& startName = "KBSTART.DAT",
+              const std::string& endName = "KBEND.DAT", const std::string& scoreboardName = "KBSCR.DAT") {
+    for (const std::string& name : {startName, endName})
+        Exchange(*FileIn(set, name), 105 * (from - 1), 105 * (to - 1), 105);
+    std::string& scores = *FileIn(set, scoreboardName);
+    for (int block = 1; block <= 2; ++block) {
+        const std::size_t a = 250 * (from - 1 + 99 * (block - 1)), b = 250 * (to - 1 + 99 * (block - 1));
+        Exchange(scores, a, b, 250);
+        for (int e = 0; e < 10; ++e) {
+            // Block 1: the level's two digits; block 2: the first two of level + 99.
+            const std::string fromField = block == 1 ? "0" + std::to_string(from) : std::to_string(from + 99).substr(0, 2);
+            const std::string toField = block == 1 ? "0" + std::to_string(to) : std::to_string(to + 99).substr(0, 2);
+            scores.replace(a + 25 * e + 1, 2, fromField);
+            scores.replace(b + 25 * e + 1, 2, toField);
+        }
+    }
+    Exchange(*FileIn(set, "KBBEST.DAT"), 2 * (from - 1), 2 * (to - 1), 2);
+    const std::string f = "KBMOVE" + std::to_string(from) + ".DAT", t = "KBMOVE" + std::to_string(to) + ".DAT";
+    for (auto& file : set)
+        if (file.first == f) file.first = t;
+        else if (file.first == t) file.first = f;
+    return set;
+}
+
+// ---- reading a folder back ----------------------------------------------------------------------
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Every file of the folder, and nothing else, byte for byte.
+::testing::AssertionResult FolderHolds(const std::string& dir, const Files& expected) {
+    std::vector<std::string> names;
+    for (const auto& f : expected) names.push_back(f.first);
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> found = Names(dir);
+    if (found != names) {
+        std::string list;
+        for (const auto& n : found) list += " " + n;
+        return ::testing::AssertionFailure() << "the folder holds" << list;
+    }
+    for (const auto& f : expected) {
+        const std::string bytes = Bytes(dir + "/" + f.first);
+        if (bytes == f.second) continue;
+        std::size_t at = 0;
+        while (at < bytes.size() && at < f.second.size() && bytes[at] == f.second[at]) ++at;
+        return ::testing::AssertionFailure() << f.first << ": " << bytes.size() << " bytes where " << f.second.size()
+                                             << " were expected, first difference at byte " << at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TerminalGivenBack(const Session& s) {
+    if (s.AltScreen()) return ::testing::AssertionFailure() << "the alternate screen is still on";
+    if (!s.CursorVisible()) return ::testing::AssertionFailure() << "the cursor is hidden";
+    return ::testing::AssertionSuccess();
+}
+
+// What the program wrote after the end (stderr shares the terminal): the report's lines, whole.
+::testing::AssertionResult Reported(const Session& s, const std::string& line) {
+    if (s.Output().find(line + "\r\n") != std::string::npos) return ::testing::AssertionSuccess();
+    const std::size_t tail = s.Output().rfind("\x1b");
+    return ::testing::AssertionFailure() << "no line \"" << line << "\"; after the last escape the program wrote:\n"
+                                         << s.Output().substr(tail == std::string::npos ? 0 : tail);
+}
+
+// ---- files the program may not change -----------------------------------------------------------
+
+// Makes a file or folder unchangeable even for root (immutable flag), or read-only by its mode for
+// an ordinary user. Returns the error number a write then meets, 0 when it could not be arranged.
+int MakeUnchangeable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return 0;
+    if (geteuid() != 0) chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444);
+    if (S_ISDIR(st.st_mode)) {
+        // A rename inside it is what kbm would try.
+        const std::string trial = path + "/.trial", back = path + "/.trial-renamed";
+        const int made = open(trial.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            close(made);
+            unlink(trial.c_str());
+            return 0;
+        }
+        return errno;
+    }
+    const int writable = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (writable >= 0) {
+        close(writable);
+        return 0;
+    }
+    return errno;
+}
+
+void MakeChangeable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0755 : 0644);
+}
+
+// Gives the folder and its files back before the session removes them.
+struct Unlocker {
+    const Session& session;
+    ~Unlocker() {
+        if (session.Dir().empty()) return;
+        MakeChangeable(session.Dir());
+        for (const auto& name : Names(session.Dir())) MakeChangeable(session.Dir() + "/" + name);
+    }
+};
+
+// ---- answering the prompts ----------------------------------------------------------------------
+
+// Ends a field: fourteen codes or seven shapes have ended it already.
+void EndField(Session& s, const std::string& typed, std::size_t width) {
+    if (typed.size() < width) s.SendKey("Enter");
+}
+
+// Types a name over a refused one ("Wrong Name ?") or the offered one.
+void TypeName(Session& s, const std::string& name) {
+    s.SendKey("Ctrl+x");
+    s.SendText(name);
+    EndField(s, name, 12);
+}
+
+struct RowInput {
+    const char* codes;
+    const char* shapes;
+    const char* stored;
+};
+const RowInput NewLevel[7] = {
+    // codes             shapes     stored
+    {"bkblgrcy",         "srrr",    "00212223"},
+    {"REMABRLADGLBLG",   "SSSSSSS", "04050607080910"},
+    {"yewhlclrlm",       "rrsss",   "3435111213"},
+    {"BLGRCYRE",         "RRRS",    "21222304"},
+    {"WHWHWHWHWHWHWH",   "SSSSSSS", "15151515151515"},
+    {"LBLGLCLR",         "SRRR",    "09303132"},
+    {"MABRLADGLB",       "SSRRS",   "0506272809"},
+};
+
+std::string NewRows(int count) {
+    std::string bytes;
+    for (int r = 0; r < count; ++r) bytes += Record(NewLevel[r].stored);
+    return bytes;
+}
+
+::testing::AssertionResult ShapeWindowOpen(Session& s) {
+    if (s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
+}
+
+// The shapes typed, then the key at the confirmation; returns once the window has gone.
+::testing::AssertionResult AnswerShapes(Session& s, const std::string& shapes) {
+    if (auto open = ShapeWindowOpen(s); !open) return open;
+    s.SendText(shapes);
+    EndField(s, shapes, 7);
+    if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
+        return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
+    s.SendKey(" ");
+    if (!s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience))
+        return ::testing::AssertionFailure() << "the shape window stays\n" << s.Dump();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult EnterNewRow(Session& s, int r) {
+    s.SendText(NewLevel[r].codes);
+    EndField(s, NewLevel[r].codes, 14);
+    return AnswerShapes(s, NewLevel[r].shapes);
+}
+
+// Create on the offered KB (or another name) up to the first row's colour field.
+::testing::AssertionResult StartCreate(Session& s, const std::string& name, const std::string& level) {
+    if (auto c = Command(s, "C"); !c) return c;
+    if (!s.WaitForText(NameRow, NameCol, "KB", Patience)) return ::testing::AssertionFailure() << s.Dump();
+    if (name == "KB") s.SendKey("Enter");
+    else TypeName(s, name);
+    if (!s.WaitForText(LevelRow, LevelCol, level, Patience))
+        return ::testing::AssertionFailure() << "level " << level << " is not announced\n" << s.Dump();
+    return ::testing::AssertionSuccess();
+}
+
+// The Swap prompts: each name is the offered one unless given; a name in `missing` is refused first.
+struct SwapAnswers {
+    std::string names[3];                 // empty: Enter on the offered name
+    std::vector<int> refused;             // prompts (0-2) whose offered name is not in the folder
+    std::string from = "2", to = "4";
+    int prompts = 5;                      // how many prompts to answer before the program ends
+    std::function<void()> atLevelPrompt;  // once the three names are accepted
+};
+
+::testing::AssertionResult AnswerSwap(Session& s, const SwapAnswers& a) {
+    const char* const Offered[] = {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT"};
+    for (int i = 0; i < 3 && i < a.prompts; ++i) {
+        if (!s.WaitForText(9 + i, SwapNameCol, Offered[i], Patience))
+            return ::testing::AssertionFailure() << Offered[i] << " is not offered\n" << s.Dump();
+        if (std::find(a.refused.begin(), a.refused.end(), i) != a.refused.end()) {
+            s.SendKey("Enter");
+            if (!s.WaitForText(9 + i, SwapNameCol, "Wrong Name ?", Patience))
+                return ::testing::AssertionFailure() << Offered[i] << " is not refused\n" << s.Dump();
+        }
+        if (a.names[i].empty()) s.SendKey("Enter");
+        else TypeName(s, a.names[i]);
+    }
+    const std::string levels[] = {a.from, a.to};
+    for (int i = 0; i < 2 && 3 + i < a.prompts; ++i) {
+        if (!s.WaitForText(13 + i, SwapLevelCol, "99", Patience))
+            return ::testing::AssertionFailure() << "no level prompt on row " << 13 + i << "\n" << s.Dump();
+        if (i == 0 && a.atLevelPrompt) a.atLevelPrompt();
+        s.SendKey("Ctrl+x");
+        s.SendText(levels[i]);
+        if (levels[i].size() < 2) s.SendKey("Enter");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult BackAtCommandPrompt(Session& s) {
+    if (s.WaitFor([&] { return s.Text(CommandRow, CommandCol, 1) == "F" && s.Text(13, SwapLevelCol, 2) == "  " &&
+                               s.Text(NameRow, NameCol, 2) == "  "; },
+                  Patience))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the command prompt does not come back\n" << s.Dump();
+}
+
+::testing::AssertionResult Finish(Session& s) {
+    s.SendKey("Enter");  // the offered F
+    if (!s.WaitExit(Patience)) return ::testing::AssertionFailure() << "still running after F\n" << s.Dump();
+    if (s.ExitStatus() != 0) return ::testing::AssertionFailure() << "exit status " << s.ExitStatus();
+    return ::testing::AssertionSuccess();
+}
+
+std::string Reason(int number) { return std::strerror(number); }
+
+// ---- a full disk ---------------------------------------------------------------------------------
+
+// A tmpfs of two pages: the disk really is full, the write gets ENOSPC (or as much as fits).
+struct SmallDisk {
+    std::string dir;
+    std::string error;
+    SmallDisk() {
+        char pattern[] = "/tmp/kbm-full-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            error = std::string("mkdtemp: ") + std::strerror(errno);
+            return;
+        }
+        if (mount("tmpfs", pattern, "tmpfs", MS_NOSUID | MS_NODEV, "size=8k,mode=0755") != 0) {
+            error = std::string("mount tmpfs: ") + std::strerror(errno);
+            rmdir(pattern);
+            return;
+        }
+        dir = pattern;
+    }
+    ~SmallDisk() {
+        if (dir.empty()) return;
+        umount2(dir.c_str(), MNT_DETACH);
+        rmdir(dir.c_str());
+    }
+    bool Put(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(dir + "/" + name, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+    }
+};
+
+// A file-size limit for the third row is E2eCreateModify's; here the disk itself is full, once in
+// the middle of a record and once for a new file's first row.
+TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
+    struct Case {
+        const char* name;
+        const char* file;
+        long records;     // in the file before Create (267: 38 levels and one stray row, 4005 bytes)
+        long filler;      // bytes of another file on the disk
+        int rowsThatFit;  // then one byte of the next row's record fits (4095 is the page's last byte)
+        const char* level;
+    } const Cases[] = {
+        // name                                   file   records filler rows level
+        {"the seventh row crosses the disk's end", "KB",  267,    4096,  6,   "39"},
+        {"a new file on a full disk",              "NEW", -1,     8192,  0,   " 1"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk;
+        if (disk.dir.empty()) GTEST_SKIP() << "no small disk to fill: " << disk.error;
+        std::string before;
+        for (long r = 0; r < c.records; ++r) before += Record(StoredRow(3, static_cast<int>(r / 7), static_cast<int>(r % 7)));
+        Files expected = {{"FILLER", std::string(static_cast<std::size_t>(c.filler), 'f')}};
+        ASSERT_TRUE(disk.Put("FILLER", expected[0].second));
+        if (c.records >= 0) {
+            ASSERT_TRUE(disk.Put(c.file, before));
+        }
+        Options options;
+        options.args = {"-c", "cd \"$0\" && exec \"$1\"", disk.dir, KBM_BINARY};
+        Session s(options);
+        ASSERT_TRUE(s.Start("/bin/sh")) << s.Error();
+        ASSERT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+        ASSERT_TRUE(StartCreate(s, c.file, c.level));
+        for (int r = 0; r < c.rowsThatFit; ++r) {
+            SCOPED_TRACE(r + 1);
+            ASSERT_TRUE(EnterNewRow(s, r));
+        }
+        // The row that does not fit: confirmed, then written.
+        s.SendText(NewLevel[c.rowsThatFit].codes);
+        EndField(s, NewLevel[c.rowsThatFit].codes, 14);
+        ASSERT_TRUE(ShapeWindowOpen(s));
+        s.SendText(NewLevel[c.rowsThatFit].shapes);
+        EndField(s, NewLevel[c.rowsThatFit].shapes, 7);
+        ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
+        s.SendKey(" ");
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), 101);
+        const std::string line = std::string("Runtime error 101 at write of ") + c.file + ".";
+        EXPECT_TRUE(s.ScreenContains(line)) << s.Dump();
+        EXPECT_TRUE(Reported(s, line));
+        EXPECT_TRUE(Reported(s, std::string("kbm: ") + c.file +
+                                    ": fewer bytes than a record were written; the disk is full or the file may "
+                                    "not grow: free some space, and run kbm again"));
+        EXPECT_TRUE(TerminalGivenBack(s));
+        std::string after = before + NewRows(c.rowsThatFit);
+        if (c.records >= 0) after += Record(NewLevel[c.rowsThatFit].stored).substr(0, 1);
+        expected.push_back({c.file, after});
+        EXPECT_TRUE(FolderHolds(disk.dir, expected));
+    }
+}
+
+// ---- read-only and missing files ---------------------------------------------------------------
+
+const std::string OneLevel = LayoutFile(4, 1);
+
+// A stored row of squares as Modify offers it: two letters a colour.
+std::string Codes(const std::string& stored) {
+    const char* const Colours[16] = {"BK", "BL", "GR", "CY", "RE", "MA", "BR", "LA",
+                                     "DG", "LB", "LG", "LC", "LR", "LM", "YE", "WH"};
+    std::string codes;
+    for (std::size_t i = 0; i + 1 < stored.size(); i += 2) codes += Colours[(stored[i] - '0') * 10 + stored[i + 1] - '0'];
+    return codes;
+}
+
+TEST(E2eFaults, AnUnchangeableFileOrFolderAtTheCreateOrModifyPromptEndsWithTheReport) {
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* locked;     // made unchangeable once the main screen is up
+        const char* typed;      // at the file-name prompt
+        const char* operation;  // in the report
+        const char* action;
+    } const Cases[] = {
+        // name                         command locked typed operation  action
+        {"Create on a read-only file",  "C",    "KB",  "KB",  "open",   "make the file writable"},
+        {"Create in a read-only folder", "C",   ".",   "NEW", "create", "make the folder writable"},
+        {"Modify of a read-only file",  "M",    "KB",  "KB",  "open",   "make the file writable"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.files = {{"KB", OneLevel}, {"OTHER", "other bytes"}};
+        Session s(options);
+        Unlocker unlocker{s};
+        ASSERT_TRUE(StartAtMainScreen(s));
+        const int error = MakeUnchangeable(s.Dir() + "/" + c.locked);
+        if (error == 0) GTEST_SKIP() << "cannot make " << c.locked << " unchangeable here";
+        ASSERT_TRUE(Command(s, c.command));
+        ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+        if (std::string(c.typed) == "KB") s.SendKey("Enter");
+        else TypeName(s, c.typed);
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), error);
+        const std::string line =
+            "Runtime error " + std::to_string(error) + " at " + c.operation + " of " + c.typed + ".";
+        EXPECT_TRUE(s.ScreenContains(line)) << s.Dump();
+        EXPECT_TRUE(Reported(s, line));
+        EXPECT_TRUE(Reported(s, std::string("kbm: ") + c.typed + ": " + Reason(error) + "; " + c.action +
+                                    ", and run kbm again"));
+        EXPECT_TRUE(TerminalGivenBack(s));
+        EXPECT_TRUE(FolderHolds(s.Dir(), options.files));
+    }
+}
+
+// A name that is not there (or is a folder) is refused at the prompt; the right one then works.
+TEST(E2eFaults, AMissingNameAtTheModifyPromptIsAskedAgainAndTheLevelStaysAsItWas) {
+    Options options;
+    options.files = {{"LEVELS", OneLevel}};
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_EQ(mkdir((s.Dir() + "/KB").c_str(), 0755), 0);
+    ASSERT_TRUE(Command(s, "M"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    for (const char* typed : {"KB", "GONE"}) {
+        SCOPED_TRACE(typed);
+        const int bells = s.Bells();
+        TypeName(s, typed);
+        ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "Wrong Name ?", Patience)) << s.Dump();
+        EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
+    }
+    TypeName(s, "levels");
+    ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, "99", Patience)) << s.Dump();
+    s.SendKey("Ctrl+x");
+    s.SendText("1");
+    s.SendKey("Enter");
+    for (int r = 1; r <= 7; ++r) {
+        SCOPED_TRACE(r);
+        ASSERT_TRUE(s.WaitForText(r + 17, BoardCol, Codes(StoredRow(4, 1, r)), Patience)) << "the row offered\n" << s.Dump();
+        s.SendKey("Enter");
+        ASSERT_TRUE(AnswerShapes(s, ""));
+    }
+    ASSERT_TRUE(BackAtCommandPrompt(s));
+    ASSERT_TRUE(Finish(s));
+    EXPECT_TRUE(TerminalGivenBack(s));
+    ASSERT_EQ(rmdir((s.Dir() + "/KB").c_str()), 0);
+    EXPECT_TRUE(FolderHolds(s.Dir(), options.files));
+}
+
+std::string Filled(std::string text, int error, const std::string& dir) {
+    const std::pair<std::string, std::string> Places[] = {
+        {"{n}", std::to_string(error)}, {"{reason}", Reason(error)}, {"{dir}", dir}};
+    for (const auto& [mark, value] : Places)
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), value);
+    return text;
+}
+
+// Every Swap prompt meets a file that is missing or cannot be changed. {n} and {reason} in the
+// expected lines stand for the error the locked file gives, {dir} for the folder.
+TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> renamed;  // before the start: name, new name
+        const char* removed;                                       // before the start
+        const char* locked;                                        // unchangeable after the start
+        SwapAnswers answers;
+        bool swaps;          // else the program ends with these lines, the set as it was
+        int status;          // -1: the locked file's error
+        const char* screen;
+        const char* advice;
+    };
+    SwapAnswers gone;
+    gone.prompts = 4;
+    const Case Cases[] = {
+        {"the starting layout under another name", {{"KBSTART.DAT", "MYSTART.DAT"}}, nullptr, nullptr,
+         {{"MYSTART.DAT", "", ""}, {0}}, true, 0, nullptr, nullptr},
+        {"the finishing layout under another name", {{"KBEND.DAT", "MyEnd.Dat"}}, nullptr, nullptr,
+         {{"", "myend.dat", ""}, {1}}, true, 0, nullptr, nullptr},
+        {"the scoreboard under another name", {{"KBSCR.DAT", "MYSCR.DAT"}}, nullptr, nullptr,
+         {{"", "", "MYSCR.DAT"}, {2}}, true, 0, nullptr, nullptr},
+        {"a read-only starting layout", {}, nullptr, "KBSTART.DAT", {{}, {}, "2", "4", 4}, false, -1,
+         "Runtime error {n} at open of KBSTART.DAT.",
+         "kbm: KBSTART.DAT: {reason}; make the file writable, and run kbm again"},
+        {"a read-only finishing layout", {}, nullptr, "KBEND.DAT", {{}, {}, "2", "4", 4}, false, -1,
+         "Runtime error {n} at open of KBEND.DAT.",
+         "kbm: KBEND.DAT: {reason}; make the file writable, and run kbm again"},
+        {"a read-only scoreboard", {}, nullptr, "KBSCR.DAT", {}, false, 0,
+         "Scoreboard file KBSCR.DAT missing. Program terminated.",
+         "kbm: KBSCR.DAT in {dir}: {reason}; make the file readable and writable, and run kbm again"},
+        {"no best scores file", {}, "KBBEST.DAT", nullptr, {}, false, 0,
+         "Best scores file KBBEST.DAT missing. Program terminated.",
+         "kbm: KBBEST.DAT in {dir}: No such file or directory; put the level set's best scores file there, and "
+         "run kbm again"},
+        {"a read-only best scores file", {}, nullptr, "KBBEST.DAT", {}, false, 0,
+         "Best scores file KBBEST.DAT missing. Program terminated.",
+         "kbm: KBBEST.DAT in {dir}: {reason}; make the file readable and writable, and run kbm again"},
+        {"a read-only folder, move files to rename", {}, nullptr, ".", {}, false, -1,
+         "Runtime error {n} at rename of KBMOVE2.DAT.", nullptr},
+        {"a move file that cannot be renamed", {}, nullptr, "KBMOVE4.DAT", {}, false, -1,
+         "Runtime error {n} at rename of KBMOVE4.DAT.", nullptr},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Files set = LevelSet();
+        std::string names[3] = {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT"};
+        for (const auto& [from, to] : c.renamed)
+            for (auto& f : set)
+                if (f.first == from) f.first = to;
+        for (auto& n : names)
+            for (const auto& [from, to] : c.renamed)
+                if (n == from) n = to;
+        if (c.removed != nullptr)
+            set.erase(std::remove_if(set.begin(), set.end(), [&](const auto& f) { return f.first == c.removed; }),
+                      set.end());
+        Options options;
+        options.files = set;
+        Session s(options);
+        Unlocker unlocker{s};
+        ASSERT_TRUE(StartAtMainScreen(s));
+        int error = 0;
+        if (c.locked != nullptr) {
+            error = MakeUnchangeable(s.Dir() + "/" + c.locked);
+            if (error == 0) {
+                std::printf("[ skipped  ] %s: cannot make %s unchangeable here\n", c.name, c.locked);
+                continue;
+            }
+        }
+        ASSERT_TRUE(Command(s, "S"));
+        ASSERT_TRUE(AnswerSwap(s, c.answers));
+        if (c.swaps) {
+            ASSERT_TRUE(BackAtCommandPrompt(s));
+            ASSERT_TRUE(Finish(s));
+            EXPECT_TRUE(TerminalGivenBack(s));
+            EXPECT_TRUE(FolderHolds(s.Dir(), Swapped(set, 2, 4, names[0], names[1], names[2])));
+            continue;
+        }
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), c.status == -1 ? error : c.status);
+        const std::string screen = Filled(c.screen, error, s.Dir());
+        EXPECT_TRUE(s.ScreenContains(screen)) << s.Dump();
+        EXPECT_TRUE(Reported(s, screen));
+        if (c.advice != nullptr) EXPECT_TRUE(Reported(s, Filled(c.advice, error, s.Dir())));
+        EXPECT_TRUE(TerminalGivenBack(s));
+        EXPECT_TRUE(FolderHolds(s.Dir(), set));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
