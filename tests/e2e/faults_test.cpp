@@ -332,7 +332,7 @@ struct SwapAnswers {
     std::vector<int> refused;             // prompts (0-2) whose offered name is not in the folder
     std::string from = "2", to = "4";
     int prompts = 5;                      // how many prompts to answer before the program ends
-    std::function<void()> atLevelPrompt;  // once the three names are accepted
+    std::function<void()> atLevelPrompt = nullptr;  // once the three names are accepted
 };
 
 ::testing::AssertionResult AnswerSwap(Session& s, const SwapAnswers& a) {
@@ -647,10 +647,259 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
         const std::string screen = Filled(c.screen, error, s.Dir());
         EXPECT_TRUE(s.ScreenContains(screen)) << s.Dump();
         EXPECT_TRUE(Reported(s, screen));
-        if (c.advice != nullptr) EXPECT_TRUE(Reported(s, Filled(c.advice, error, s.Dir())));
+        if (c.advice != nullptr) {
+            EXPECT_TRUE(Reported(s, Filled(c.advice, error, s.Dir())));
+        }
         EXPECT_TRUE(TerminalGivenBack(s));
         EXPECT_TRUE(FolderHolds(s.Dir(), set));
     }
+}
+
+// ---- the terminal closed ------------------------------------------------------------------------
+
+::testing::AssertionResult RowsEntered(Session& s, int count) {
+    for (int r = 0; r < count; ++r)
+        if (auto entered = EnterNewRow(s, r); !entered) return entered << " (row " << r + 1 << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// Rows 1 and 2 of a new level, then row 3's codes: the shape window is open.
+::testing::AssertionResult AtThirdShapeWindow(Session& s) {
+    if (auto c = StartCreate(s, "KB", " 2"); !c) return c;
+    if (auto r = RowsEntered(s, 2); !r) return r;
+    s.SendText(NewLevel[2].codes);
+    EndField(s, NewLevel[2].codes, 14);
+    return ShapeWindowOpen(s);
+}
+
+// The user closes the terminal (or a hangup comes while it is still there) at a prompt or in the
+// shape window: the program ends with status 1, rows already accepted are in the file, nothing else.
+TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted) {
+    struct Place {
+        const char* name;
+        std::function<::testing::AssertionResult(Session&)> reach;
+        std::string kb;  // the layout file afterwards
+    };
+    const Place Places[] = {
+        {"the Create file-name prompt",
+         [](Session& s) {
+             if (auto c = Command(s, "C"); !c) return c;
+             return ::testing::AssertionResult(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+         },
+         OneLevel},
+        {"the third row's colour field, half typed",
+         [](Session& s) {
+             if (auto c = StartCreate(s, "KB", " 2"); !c) return c;
+             if (auto r = RowsEntered(s, 2); !r) return r;
+             s.SendText("bkbl");
+             return ::testing::AssertionResult(s.WaitForText(20, BoardCol, "bkbl", Patience)) << s.Dump();
+         },
+         OneLevel + NewRows(2)},
+        {"the shape window, shapes half typed",
+         [](Session& s) {
+             if (auto w = AtThirdShapeWindow(s); !w) return w;
+             s.SendText("rr");
+             return ::testing::AssertionResult(s.WaitForText(ShapeFieldRow, ShapeFieldCol, "rr", Patience))
+                    << s.Dump();
+         },
+         OneLevel + NewRows(2)},
+        {"the shape window's confirmation, not yet answered",
+         [](Session& s) {
+             if (auto w = AtThirdShapeWindow(s); !w) return w;
+             s.SendText(NewLevel[2].shapes);
+             s.SendKey("Enter");
+             return ::testing::AssertionResult(
+                        s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
+                    << s.Dump();
+         },
+         OneLevel + NewRows(2)},
+        {"Modify's second shape window, the first row changed",
+         [](Session& s) {
+             if (auto c = Command(s, "M"); !c) return c;
+             if (!s.WaitForText(NameRow, NameCol, "KB", Patience)) return ::testing::AssertionFailure() << s.Dump();
+             s.SendKey("Enter");
+             if (!s.WaitForText(LevelRow, LevelCol, "99", Patience)) return ::testing::AssertionFailure() << s.Dump();
+             s.SendKey("Ctrl+x");
+             s.SendText("1");
+             s.SendKey("Enter");
+             if (!s.WaitForText(18, BoardCol, Codes(StoredRow(4, 1, 1)), Patience))
+                 return ::testing::AssertionFailure() << s.Dump();
+             s.SendKey("Ctrl+x");
+             s.SendText("YEYEYEYEYEYEYE");
+             if (auto shapes = AnswerShapes(s, ""); !shapes) return shapes;
+             if (!s.WaitForText(19, BoardCol, Codes(StoredRow(4, 1, 2)), Patience))
+                 return ::testing::AssertionFailure() << s.Dump();
+             s.SendKey("Enter");
+             return ShapeWindowOpen(s);
+         },
+         Record("14141414141414") + OneLevel.substr(15)},
+        {"the Swap level prompt",
+         [](Session& s) {
+             if (auto c = Command(s, "S"); !c) return c;
+             SwapAnswers answers;
+             answers.prompts = 4;
+             if (auto a = AnswerSwap(s, answers); !a) return a;
+             return ::testing::AssertionResult(s.WaitForText(14, SwapLevelCol, "99", Patience)) << s.Dump();
+         },
+         OneLevel},
+    };
+    for (const auto& place : Places) {
+        for (const bool closed : {true, false}) {
+            SCOPED_TRACE(std::string(place.name) + (closed ? ", the terminal closed" : ", SIGHUP"));
+            Options options;
+            options.files = LevelSet();
+            options.files.push_back({"KB", OneLevel});
+            Session s(options);
+            ASSERT_TRUE(StartAtMainScreen(s));
+            ASSERT_TRUE(place.reach(s));
+            if (closed) s.HangUp();
+            else kill(s.Pid(), SIGHUP);
+            ASSERT_TRUE(s.WaitExit(Patience)) << "still running";
+            EXPECT_EQ(s.ExitStatus(), 1);
+            if (!closed) {
+                EXPECT_TRUE(TerminalGivenBack(s));
+            }
+            Files expected = LevelSet();
+            expected.push_back({"KB", place.kb});
+            EXPECT_TRUE(FolderHolds(s.Dir(), expected));
+        }
+    }
+}
+
+// ---- SIGTERM during a Swap -----------------------------------------------------------------------
+
+// Answers every Swap prompt but the last Enter.
+::testing::AssertionResult UpToTheLastEnter(Session& s) {
+    if (auto c = Command(s, "S"); !c) return c;
+    SwapAnswers answers;
+    answers.prompts = 4;
+    if (auto a = AnswerSwap(s, answers); !a) return a;
+    if (!s.WaitForText(14, SwapLevelCol, "99", Patience)) return ::testing::AssertionFailure() << s.Dump();
+    s.SendKey("Ctrl+x");
+    s.SendText("4");
+    return ::testing::AssertionResult(s.WaitForText(14, SwapLevelCol, "4", Patience)) << s.Dump();
+}
+
+// Sent before the changes begin, SIGTERM ends the program with the set as it was; once they have
+// begun it waits for their end. Either way the set is whole, never half swapped.
+TEST(E2eFaults, SigtermRightAfterTheLastAnswerLeavesTheSetAsItWasOrSwapped) {
+    struct Case {
+        const char* name;
+        int delayUs;    // after the Enter
+        bool repeated;  // then again and again until the program has ended
+    } const Cases[] = {
+        // name                       delay   repeated
+        {"at once",                   0,      false},
+        {"after 0.5 ms",              500,    false},
+        {"after 2 ms",                2000,   false},
+        {"after 5 ms",                5000,   false},
+        {"after 20 ms",               20000,  false},
+        {"at once and repeatedly",    0,      true},
+        {"after 1 ms and repeatedly", 1000,   true},
+    };
+    const Files before = LevelSet(), after = Swapped(before, 2, 4);
+    int swapped = 0;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.files = before;
+        Session s(options);
+        ASSERT_TRUE(StartAtMainScreen(s));
+        ASSERT_TRUE(UpToTheLastEnter(s));
+        s.SendKey("Enter");
+        if (c.delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(c.delayUs));
+        kill(s.Pid(), SIGTERM);
+        while (c.repeated && !s.WaitExit(0)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            kill(s.Pid(), SIGTERM);
+        }
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), 128 + SIGTERM);
+        EXPECT_TRUE(TerminalGivenBack(s));
+        const bool whole = FolderHolds(s.Dir(), before), done = FolderHolds(s.Dir(), after);
+        EXPECT_TRUE(whole || done) << FolderHolds(s.Dir(), after).message();
+        swapped += done;
+        std::printf("[ measured ] SIGTERM %s: %s\n", c.name, done ? "swapped" : whole ? "as it was" : "half");
+    }
+    std::printf("[ measured ] %d of %zu runs had swapped when SIGTERM ended them\n", swapped, std::size(Cases));
+}
+
+// The changes are watched: the first rename or write brings SIGTERM, and every change after it
+// another. The swap still finishes, and the program then ends by the signal.
+TEST(E2eFaults, SigtermDuringTheChangesOfASwapWaitsUntilTheSwapIsDone) {
+    for (const bool repeated : {false, true}) {
+        SCOPED_TRACE(repeated ? "at every change" : "at the first change");
+        Options options;
+        options.files = LevelSet();
+        Session s(options);
+        ASSERT_TRUE(StartAtMainScreen(s));
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0) << std::strerror(errno);
+        ASSERT_GE(inotify_add_watch(watch, s.Dir().c_str(), IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE), 0);
+        ASSERT_TRUE(UpToTheLastEnter(s));
+        s.SendKey("Enter");
+        int sent = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience);
+        while (!s.WaitExit(0) && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{watch, POLLIN, 0};
+            if (poll(&p, 1, 1) <= 0) continue;
+            char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+            if (sent == 0 || repeated) {
+                kill(s.Pid(), SIGTERM);
+                ++sent;
+            }
+        }
+        close(watch);
+        std::printf("[ measured ] %d SIGTERM sent during the changes\n", sent);
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_GE(sent, 1) << "no change was seen";
+        EXPECT_EQ(s.ExitStatus(), 128 + SIGTERM);
+        EXPECT_TRUE(TerminalGivenBack(s));
+        EXPECT_TRUE(FolderHolds(s.Dir(), Swapped(LevelSet(), 2, 4)));
+    }
+}
+
+// ---- a resize in the middle of a row -------------------------------------------------------------
+
+// The window shrinks to 60 x 20 (kbm shows only its notice) and grows back while a row is half
+// typed, in the colour field and in the shape field: the entry goes on where it was.
+TEST(E2eFaults, ATerminalResizedTo60x20AndBackInTheMiddleOfARowKeepsTheEntry) {
+    Options options;
+    options.files = {{"KB", OneLevel}};
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(StartCreate(s, "KB", " 2"));
+    auto shrinkAndGrow = [&] {
+        s.Resize(20, 60);
+        EXPECT_TRUE(s.WaitFor([&] { return s.ScreenContains("kbm needs 80 x 25") && !s.ScreenContains("KALEIDOBLOCK"); },
+                              Patience))
+            << s.Dump();
+        s.Resize(25, 80);
+    };
+    s.SendText("bkbl");
+    ASSERT_TRUE(s.WaitForText(18, BoardCol, "bkbl__________", Patience)) << s.Dump();
+    shrinkAndGrow();
+    ASSERT_TRUE(s.WaitForText(18, BoardCol, "bkbl__________", Patience)) << "the entry is shown again\n" << s.Dump();
+    ASSERT_TRUE(s.WaitForText(2, 24, "KALEIDOBLOCK - FILE MAINTENANCE", Patience)) << s.Dump();
+    s.SendText("grcy");
+    s.SendKey("Enter");
+    ASSERT_TRUE(ShapeWindowOpen(s));
+    s.SendText("sr");
+    ASSERT_TRUE(s.WaitForText(ShapeFieldRow, ShapeFieldCol, "sr", Patience)) << s.Dump();
+    shrinkAndGrow();
+    ASSERT_TRUE(s.WaitForText(ShapeFieldRow, ShapeFieldCol, "sr", Patience)) << "the shapes are shown again\n" << s.Dump();
+    ASSERT_TRUE(ShapeWindowOpen(s));
+    ASSERT_TRUE(AnswerShapes(s, "rr"));
+    for (int r = 1; r < 7; ++r) {
+        SCOPED_TRACE(r + 1);
+        ASSERT_TRUE(EnterNewRow(s, r));
+    }
+    ASSERT_TRUE(BackAtCommandPrompt(s));
+    ASSERT_TRUE(Finish(s));
+    EXPECT_TRUE(TerminalGivenBack(s));
+    EXPECT_TRUE(FolderHolds(s.Dir(), {{"KB", OneLevel + NewRows(7)}}));
 }
 
 }  // namespace
