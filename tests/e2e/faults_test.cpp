@@ -212,8 +212,8 @@ int MakeUnchangeable(const std::string& path) {
     if (stat(path.c_str(), &st) != 0) return 0;
     if (geteuid() != 0) chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444);
     if (S_ISDIR(st.st_mode)) {
-        // A rename inside it is what kbm would try.
-        const std::string trial = path + "/.trial", back = path + "/.trial-renamed";
+        // A new entry is refused as a rename inside it would be.
+        const std::string trial = path + "/.trial";
         const int made = open(trial.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         if (made >= 0) {
             close(made);
@@ -228,6 +228,15 @@ int MakeUnchangeable(const std::string& path) {
         return 0;
     }
     return errno;
+}
+
+// Only the flag stops a rename of the file itself; a file's mode never does.
+bool Immutable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0;
+    if (fd >= 0) close(fd);
+    return set;
 }
 
 void MakeChangeable(const std::string& path) {
@@ -628,7 +637,8 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
         int error = 0;
         if (c.locked != nullptr) {
             error = MakeUnchangeable(s.Dir() + "/" + c.locked);
-            if (error == 0) {
+            const bool moveFile = std::string(c.locked).rfind("KBMOVE", 0) == 0;
+            if (error == 0 || (moveFile && !Immutable(s.Dir() + "/" + c.locked))) {
                 std::printf("[ skipped  ] %s: cannot make %s unchangeable here\n", c.name, c.locked);
                 continue;
             }
@@ -900,6 +910,49 @@ TEST(E2eFaults, ATerminalResizedTo60x20AndBackInTheMiddleOfARowKeepsTheEntry) {
     ASSERT_TRUE(Finish(s));
     EXPECT_TRUE(TerminalGivenBack(s));
     EXPECT_TRUE(FolderHolds(s.Dir(), {{"KB", OneLevel + NewRows(7)}}));
+}
+
+// ---- refusals at the start ---------------------------------------------------------------------
+
+// What cannot start says why and what to do, in one line, and leaves the terminal alone.
+TEST(E2eFaults, AProgramThatCannotStartSaysWhatToDo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::vector<std::string> args;
+        const char* program;
+        const char* line;
+        int status;
+    };
+    const std::string kbm = KBM_BINARY;
+    const Case Cases[] = {
+        {"an unknown terminal type", {{"TERM", "nosuchterm"}}, {}, KBM_BINARY,
+         "kbm: cannot use the terminal type \"nosuchterm\" (TERM): set TERM to a type this system knows, such as "
+         "xterm-256color, and run kbm again", 1},
+        {"no terminal type", {{"TERM", ""}}, {}, KBM_BINARY,
+         "kbm: TERM is not set: set it to the terminal's type, such as xterm-256color, and run kbm again", 1},
+        {"a terminal that cannot place the cursor", {{"TERM", "dumb"}}, {}, KBM_BINARY,
+         "kbm: the terminal type \"dumb\" (TERM) cannot place the cursor: run kbm in a full-screen terminal and set "
+         "TERM to its type, such as xterm-256color", 1},
+        {"input from a file", {}, {"-c", "exec \"$0\" </dev/null", kbm}, "/bin/sh",
+         "kbm: standard input and output must be a terminal: run kbm in a terminal window, without redirecting them",
+         1},
+        {"an argument", {}, {"KBSTART.DAT"}, KBM_BINARY,
+         "kbm: unexpected argument \"KBSTART.DAT\": kbm asks for its files on the screen; start it without arguments "
+         "in the level set's folder", 2},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.env = c.env;
+        options.args = c.args;
+        Session s(options);
+        ASSERT_TRUE(s.Start(c.program)) << s.Error();
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), c.status);
+        EXPECT_TRUE(Reported(s, c.line));
+        EXPECT_EQ(s.Output().find("\x1b[?1049h"), std::string::npos) << "the alternate screen was taken";
+    }
 }
 
 }  // namespace
