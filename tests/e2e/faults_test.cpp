@@ -580,41 +580,43 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
         std::vector<std::pair<std::string, std::string>> renamed;  // before the start: name, new name
         const char* removed;                                       // before the start
         const char* locked;                                        // unchangeable after the start
+        const char* gone;                                          // removed once the names are accepted
         SwapAnswers answers;
         bool swaps;          // else the program ends with these lines, the set as it was
         int status;          // -1: the locked file's error
         const char* screen;
         const char* advice;
     };
-    SwapAnswers gone;
-    gone.prompts = 4;
     const Case Cases[] = {
-        {"the starting layout under another name", {{"KBSTART.DAT", "MYSTART.DAT"}}, nullptr, nullptr,
+        {"the starting layout under another name", {{"KBSTART.DAT", "MYSTART.DAT"}}, nullptr, nullptr, nullptr,
          {{"MYSTART.DAT", "", ""}, {0}}, true, 0, nullptr, nullptr},
-        {"the finishing layout under another name", {{"KBEND.DAT", "MyEnd.Dat"}}, nullptr, nullptr,
+        {"the finishing layout under another name", {{"KBEND.DAT", "MyEnd.Dat"}}, nullptr, nullptr, nullptr,
          {{"", "myend.dat", ""}, {1}}, true, 0, nullptr, nullptr},
-        {"the scoreboard under another name", {{"KBSCR.DAT", "MYSCR.DAT"}}, nullptr, nullptr,
+        {"the scoreboard under another name", {{"KBSCR.DAT", "MYSCR.DAT"}}, nullptr, nullptr, nullptr,
          {{"", "", "MYSCR.DAT"}, {2}}, true, 0, nullptr, nullptr},
-        {"a read-only starting layout", {}, nullptr, "KBSTART.DAT", {{}, {}, "2", "4", 4}, false, -1,
+        {"a read-only starting layout", {}, nullptr, "KBSTART.DAT", nullptr, {{}, {}, "2", "4", 4}, false, -1,
          "Runtime error {n} at open of KBSTART.DAT.",
          "kbm: KBSTART.DAT: {reason}; make the file writable, and run kbm again"},
-        {"a read-only finishing layout", {}, nullptr, "KBEND.DAT", {{}, {}, "2", "4", 4}, false, -1,
+        {"a read-only finishing layout", {}, nullptr, "KBEND.DAT", nullptr, {{}, {}, "2", "4", 4}, false, -1,
          "Runtime error {n} at open of KBEND.DAT.",
          "kbm: KBEND.DAT: {reason}; make the file writable, and run kbm again"},
-        {"a read-only scoreboard", {}, nullptr, "KBSCR.DAT", {}, false, 0,
+        {"a read-only scoreboard", {}, nullptr, "KBSCR.DAT", nullptr, {}, false, 0,
          "Scoreboard file KBSCR.DAT missing. Program terminated.",
          "kbm: KBSCR.DAT in {dir}: {reason}; make the file readable and writable, and run kbm again"},
-        {"no best scores file", {}, "KBBEST.DAT", nullptr, {}, false, 0,
+        {"no best scores file", {}, "KBBEST.DAT", nullptr, nullptr, {}, false, 0,
          "Best scores file KBBEST.DAT missing. Program terminated.",
          "kbm: KBBEST.DAT in {dir}: No such file or directory; put the level set's best scores file there, and "
          "run kbm again"},
-        {"a read-only best scores file", {}, nullptr, "KBBEST.DAT", {}, false, 0,
+        {"a read-only best scores file", {}, nullptr, "KBBEST.DAT", nullptr, {}, false, 0,
          "Best scores file KBBEST.DAT missing. Program terminated.",
          "kbm: KBBEST.DAT in {dir}: {reason}; make the file readable and writable, and run kbm again"},
-        {"a read-only folder, move files to rename", {}, nullptr, ".", {}, false, -1,
+        {"a read-only folder, move files to rename", {}, nullptr, ".", nullptr, {}, false, -1,
          "Runtime error {n} at rename of KBMOVE2.DAT.", nullptr},
-        {"a move file that cannot be renamed", {}, nullptr, "KBMOVE4.DAT", {}, false, -1,
+        {"a move file that cannot be renamed", {}, nullptr, "KBMOVE4.DAT", nullptr, {}, false, -1,
          "Runtime error {n} at rename of KBMOVE4.DAT.", nullptr},
+        {"the finishing layout gone once its name is accepted", {}, nullptr, nullptr, "KBEND.DAT",
+         {{}, {}, "2", "4", 4}, false, ENOENT, "Runtime error 2 at open of KBEND.DAT.",
+         "kbm: KBEND.DAT: {reason}; the file went away while kbm ran: put it back, and run kbm again"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -643,8 +645,15 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
                 continue;
             }
         }
+        SwapAnswers answers = c.answers;
+        if (c.gone != nullptr) {
+            answers.atLevelPrompt = [&] { EXPECT_EQ(unlink((s.Dir() + "/" + c.gone).c_str()), 0); };
+            set.erase(std::remove_if(set.begin(), set.end(), [&](const auto& f) { return f.first == c.gone; }),
+                      set.end());
+            error = ENOENT;
+        }
         ASSERT_TRUE(Command(s, "S"));
-        ASSERT_TRUE(AnswerSwap(s, c.answers));
+        ASSERT_TRUE(AnswerSwap(s, answers));
         if (c.swaps) {
             ASSERT_TRUE(BackAtCommandPrompt(s));
             ASSERT_TRUE(Finish(s));
