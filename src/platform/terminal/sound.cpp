@@ -1,5 +1,7 @@
 // Tones, chosen once at start: the PC speaker on a Linux console, ALSA's default device on a local
 // desktop, else one terminal bell per sound. Whatever the choice, a wait takes its full time.
+// ALSA is loaded with dlopen and its device opened at the first tone, so a run that sounds nothing
+// through it never maps the library nor reads its configuration (together most of a megabyte).
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 
@@ -11,6 +13,7 @@
 
 #if KBM_HAVE_ALSA
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #endif
 
 namespace platform::terminal {
@@ -29,21 +32,62 @@ constexpr int ClickMs = 10;  // shorter tones are key clicks: no bell for them
 constexpr unsigned SampleRate = 48000;
 constexpr int16_t Amplitude = 6000;
 snd_pcm_t* Pcm = nullptr;
+bool PcmTried = false;  // the device is opened once, at the first tone
 bool PcmWritten = false;
 long Phase = 0;  // frames into the current tone, so that its square wave runs on across waits
+
+// The ALSA functions used, found in libasound.so.2 when the device is first opened.
+struct AlsaFunctions {
+    decltype(&snd_lib_error_set_handler) setErrorHandler;
+    decltype(&snd_pcm_open) open;
+    decltype(&snd_pcm_nonblock) nonblock;
+    decltype(&snd_pcm_set_params) setParams;
+    decltype(&snd_pcm_writei) writei;
+    decltype(&snd_pcm_recover) recover;
+    decltype(&snd_pcm_drain) drain;
+    decltype(&snd_pcm_prepare) prepare;
+    decltype(&snd_pcm_drop) drop;
+    decltype(&snd_pcm_close) close;
+};
+AlsaFunctions Alsa{};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool LoadAlsa() {
+    void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    AlsaFunctions found{};
+    const bool all = Find(library, "snd_lib_error_set_handler", found.setErrorHandler) &&
+                     Find(library, "snd_pcm_open", found.open) && Find(library, "snd_pcm_nonblock", found.nonblock) &&
+                     Find(library, "snd_pcm_set_params", found.setParams) &&
+                     Find(library, "snd_pcm_writei", found.writei) && Find(library, "snd_pcm_recover", found.recover) &&
+                     Find(library, "snd_pcm_drain", found.drain) && Find(library, "snd_pcm_prepare", found.prepare) &&
+                     Find(library, "snd_pcm_drop", found.drop) && Find(library, "snd_pcm_close", found.close);
+    if (!all) {
+        dlclose(library);
+        return false;
+    }
+    Alsa = found;
+    return true;
+}
 
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 bool OpenAlsa() {
+    if (!LoadAlsa()) return false;
     // Before any other ALSA call, or a machine without a card prints its complaints over the screen.
-    snd_lib_error_set_handler(SilentAlsaError);
-    if (snd_pcm_open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    Alsa.setErrorHandler(SilentAlsaError);
+    if (Alsa.open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
         Pcm = nullptr;
         return false;
     }
-    if (snd_pcm_nonblock(Pcm, 0) < 0 ||
-        snd_pcm_set_params(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, 30000) < 0) {
-        snd_pcm_close(Pcm);
+    if (Alsa.nonblock(Pcm, 0) < 0 ||
+        Alsa.setParams(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, 30000) < 0) {
+        Alsa.close(Pcm);
         Pcm = nullptr;
         return false;
     }
@@ -52,9 +96,18 @@ bool OpenAlsa() {
 
 void CloseAlsa() {
     if (Pcm == nullptr) return;
-    snd_pcm_drop(Pcm);
-    snd_pcm_close(Pcm);
+    Alsa.drop(Pcm);
+    Alsa.close(Pcm);
     Pcm = nullptr;
+}
+
+// The device of the first tone; a device that cannot be had makes the bell the choice from then on.
+bool AlsaReady() {
+    if (!PcmTried) {
+        PcmTried = true;
+        if (!OpenAlsa()) Chosen = Backend::Bell;
+    }
+    return Pcm != nullptr;
 }
 
 bool WriteSquareWave(int hertz, int milliseconds) {
@@ -68,9 +121,9 @@ bool WriteSquareWave(int hertz, int milliseconds) {
         const int16_t* p = chunk;
         long left = n;
         while (left > 0) {
-            const snd_pcm_sframes_t w = snd_pcm_writei(Pcm, p, static_cast<snd_pcm_uframes_t>(left));
+            const snd_pcm_sframes_t w = Alsa.writei(Pcm, p, static_cast<snd_pcm_uframes_t>(left));
             if (w < 0) {
-                if (snd_pcm_recover(Pcm, static_cast<int>(w), 1) < 0 || ++failures > 8) return false;
+                if (Alsa.recover(Pcm, static_cast<int>(w), 1) < 0 || ++failures > 8) return false;
                 continue;
             }
             p += w;
@@ -102,8 +155,8 @@ void InitSound() {
     // Over SSH, ALSA would play on the far machine.
     const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
 #if KBM_HAVE_ALSA
-    if (!remote && OpenAlsa()) {
-        Chosen = Backend::Alsa;
+    if (!remote) {
+        Chosen = Backend::Alsa;  // its device is opened at the first tone
         return;
     }
 #else
@@ -117,6 +170,7 @@ void ShutdownSound() {
     SoundOffFromSignal();
     SpeakerFd = -1;
 #if KBM_HAVE_ALSA
+    PcmTried = true;
     CloseAlsa();
 #endif
     ToneHertz = 0;
@@ -135,12 +189,15 @@ void PlayToneFor(int milliseconds) {
         case Backend::Speaker: break;  // it sounds by itself from ToneOn to ToneOff
         case Backend::Alsa:
 #if KBM_HAVE_ALSA
-            if (!WriteSquareWave(ToneHertz, milliseconds)) {
-                CloseAlsa();
-                Chosen = Backend::Bell;  // the device failed: the next choice
+            if (AlsaReady()) {
+                if (!WriteSquareWave(ToneHertz, milliseconds)) {
+                    CloseAlsa();
+                    Chosen = Backend::Bell;  // the device failed: the next choice
+                }
+                break;
             }
 #endif
-            break;
+            [[fallthrough]];  // no device to be had: this sound is already the bell's
         case Backend::Bell:
             // One bell per sound: a cue of several tones rings once, a key click not at all.
             if (milliseconds >= ClickMs && !BellSinceKeyWait) {
@@ -171,8 +228,8 @@ void ToneOff() {
     if (Chosen == Backend::Speaker) SoundOffFromSignal();
 #if KBM_HAVE_ALSA
     if (Chosen == Backend::Alsa && Pcm != nullptr && PcmWritten) {
-        snd_pcm_drain(Pcm);
-        snd_pcm_prepare(Pcm);
+        Alsa.drain(Pcm);
+        Alsa.prepare(Pcm);
         PcmWritten = false;
     }
 #endif
