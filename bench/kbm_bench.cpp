@@ -22,7 +22,7 @@ using e2e::Options;
 using e2e::Session;
 
 constexpr int Patience = 5000;
-constexpr int Runs = 7;           // start-ups, Esc presses and peak-memory samples per program
+constexpr int Runs = 11;          // start-ups, Esc presses and peak-memory samples per program
 constexpr int TypedKeys = 10;     // characters typed into a field, fewer than it holds
 constexpr int IdleSeconds = 10;
 
@@ -38,6 +38,16 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "lowest-highest" of the runs, "-" for none.
+std::string Spread(std::vector<double> v, const char* format) {
+    if (v.empty()) return "-";
+    std::sort(v.begin(), v.end());
+    char lo[32], hi[32];
+    snprintf(lo, sizeof lo, format, v.front());
+    snprintf(hi, sizeof hi, format, v.back());
+    return std::string(lo) + "-" + hi;
 }
 
 // CPU time of every thread of the process, in nanoseconds (first field of schedstat).
@@ -91,7 +101,7 @@ bool StartComplete(Session& s, const Program& p, double* ms) {
 }
 
 struct Figures {
-    std::vector<double> startMs, escMs, maxRssKb;
+    std::vector<double> startMs, escMs, maxRssKb, toneRssKb;
     double firstPaintBytes = 0;
     double bytesPerKey = -1, rawBytesPerKey = -1, commandBytesPerKey = -1;
     double idlePercent = -1;
@@ -108,7 +118,65 @@ Options OptionsFor(const Program& p) {
 // Start-up, Esc and peak memory: each run starts the program, waits for its first complete screen,
 // presses Esc where it leaves a screen (kbm: Help back to the main screen; dialog: the box ends) and
 // ends it normally, so that the peak memory is that of a whole short session.
-void MeasureRuns(const Program& p, Figures& f) {
+void MeasureRun(const Program& p, Figures& f) {
+    if (!f.ok) return;
+    Session s(OptionsFor(p));
+    double ms = 0;
+    if (!StartComplete(s, p, &ms)) {
+        f.ok = false;
+        return;
+    }
+    f.startMs.push_back(ms);
+    if (f.startMs.size() == 1) f.firstPaintBytes = static_cast<double>(s.BytesRead());
+    if (p.kbm) {
+        s.SendText("h");
+        s.WaitFor([&] { return s.Text(4, 33, 1) == "h"; }, Patience);
+        s.SendKey("Enter");
+        if (!s.WaitFor([&] { return s.Row(2) == e2e::HelpPage1Text[1]; }, Patience)) {
+            fprintf(stderr, "kbm: Help did not open\n%s", s.Dump().c_str());
+            f.ok = false;
+            return;
+        }
+        s.ReadFor(100);
+        auto t0 = Clock::now();
+        s.SendKey("Esc");
+        bool back = s.WaitFor([&] { return s.Row(2) == e2e::MainScreenText[1]; }, Patience);
+        f.escMs.push_back(MsSince(t0));
+        if (!back) f.ok = false;
+        s.SendText("f");
+        s.WaitFor([&] { return s.Text(4, 33, 1) == "f"; }, Patience);
+        s.SendKey("Enter");
+    } else {
+        // dialog leaves its box on the screen when it ends; its answer to Esc is the sequence that
+        // gives the terminal back. The tail of its first paint is read before.
+        s.ReadFor(100);
+        size_t bytes = s.BytesRead();
+        auto t0 = Clock::now();
+        s.SendKey("Esc");
+        auto ended = [&] { return s.Output().find("\x1b[?1049l", bytes) != std::string::npos; };
+        bool gone = s.WaitFor(ended, Patience);
+        f.escMs.push_back(MsSince(t0));
+        if (!gone) f.ok = false;
+    }
+    if (!s.WaitExit(Patience)) {
+        fprintf(stderr, "%s did not end\n", p.name);
+        f.ok = false;
+        return;
+    }
+    f.maxRssKb.push_back(static_cast<double>(s.Usage().ru_maxrss));
+}
+
+// The two programs' runs alternate, so that a change in the machine's load falls on both alike.
+void MeasureRuns(const Program& a, Figures& fa, const Program& b, Figures& fb) {
+    for (int run = 0; run < Runs; ++run) {
+        MeasureRun(a, fa);
+        if (!b.path.empty()) MeasureRun(b, fb);
+    }
+}
+
+// kbm's peak memory in a session that sounds a tone: Help's wrap-around bell, through the device
+// chosen as for the user (loaded at the first tone, so the short sessions above may not load it).
+void MeasureToneRuns(const Program& p, Figures& f) {
     for (int run = 0; run < Runs && f.ok; ++run) {
         Session s(OptionsFor(p));
         double ms = 0;
@@ -116,44 +184,24 @@ void MeasureRuns(const Program& p, Figures& f) {
             f.ok = false;
             return;
         }
-        f.startMs.push_back(ms);
-        if (run == 0) f.firstPaintBytes = static_cast<double>(s.BytesRead());
-        if (p.kbm) {
-            s.SendText("h");
-            s.WaitFor([&] { return s.Text(4, 33, 1) == "h"; }, Patience);
-            s.SendKey("Enter");
-            if (!s.WaitFor([&] { return s.Row(2) == e2e::HelpPage1Text[1]; }, Patience)) {
-                fprintf(stderr, "kbm: Help did not open\n%s", s.Dump().c_str());
-                f.ok = false;
-                return;
-            }
-            s.ReadFor(100);
-            auto t0 = Clock::now();
-            s.SendKey("Esc");
-            bool back = s.WaitFor([&] { return s.Row(2) == e2e::MainScreenText[1]; }, Patience);
-            f.escMs.push_back(MsSince(t0));
-            if (!back) f.ok = false;
-            s.SendText("f");
-            s.WaitFor([&] { return s.Text(4, 33, 1) == "f"; }, Patience);
-            s.SendKey("Enter");
-        } else {
-            // dialog leaves its box on the screen when it ends; its answer to Esc is the sequence that
-            // gives the terminal back. The tail of its first paint is read before.
-            s.ReadFor(100);
-            size_t bytes = s.BytesRead();
-            auto t0 = Clock::now();
-            s.SendKey("Esc");
-            auto ended = [&] { return s.Output().find("\x1b[?1049l", bytes) != std::string::npos; };
-            bool gone = s.WaitFor(ended, Patience);
-            f.escMs.push_back(MsSince(t0));
-            if (!gone) f.ok = false;
-        }
-        if (!s.WaitExit(Patience)) {
-            fprintf(stderr, "%s did not end\n", p.name);
+        s.SendText("h");
+        s.WaitFor([&] { return s.Text(4, 33, 1) == "h"; }, Patience);
+        s.SendKey("Enter");
+        bool help = s.WaitFor([&] { return s.Row(2) == e2e::HelpPage1Text[1]; }, Patience);
+        s.SendKey("Up");   // page 1 to page 3, with the bell
+        bool wrapped = help && s.WaitFor([&] { return s.Row(2) != e2e::HelpPage1Text[1]; }, Patience);
+        s.ReadFor(100);    // the bell's 50 ms
+        s.SendKey("Esc");
+        bool back = wrapped && s.WaitFor([&] { return s.Row(2) == e2e::MainScreenText[1]; }, Patience);
+        s.SendText("f");
+        s.WaitFor([&] { return s.Text(4, 33, 1) == "f"; }, Patience);
+        s.SendKey("Enter");
+        if (!back || !s.WaitExit(Patience)) {
+            fprintf(stderr, "kbm: the session with a tone did not run through\n%s", s.Dump().c_str());
             f.ok = false;
             return;
         }
-        f.maxRssKb.push_back(static_cast<double>(s.Usage().ru_maxrss));
+        f.toneRssKb.push_back(static_cast<double>(s.Usage().ru_maxrss));
     }
 }
 
@@ -271,8 +319,8 @@ int main() {
     bool haveDialog = !dialog.path.empty();
     if (!haveDialog) fprintf(stderr, "dialog is not installed: only kbm's own figures are printed\n");
 
-    MeasureRuns(kbm, fk);
-    if (haveDialog) MeasureRuns(dialog, fd);
+    MeasureRuns(kbm, fk, dialog, fd);
+    MeasureToneRuns(kbm, fk);
     MeasureTyping(kbm, fk);
     if (haveDialog) MeasureTyping(dialog, fd);
     MeasureIdle(kbm, fk, dialog, fd);
@@ -301,7 +349,12 @@ int main() {
          (haveDialog && kStart >= 0 && kStart <= dStart) ? Met : Missed);
     Line("peak memory (max RSS)", kRss, dRss, "KB", "%.0f", "<= dialog",
          (haveDialog && kRss >= 0 && kRss <= dRss) ? Met : Missed);
+    Line("  kbm's, a session with a tone", Median(fk.toneRssKb), dRss, "KB", "%.0f", "(for information)",
+         Information);
     Line("bytes of the first complete screen", fk.firstPaintBytes, fd.firstPaintBytes, "B", "%.0f",
          "(for information)", Information);
+    printf("spread, fastest to slowest run: start-up kbm %s ms, dialog %s ms; peak memory kbm %s KB, dialog %s KB\n",
+           Spread(fk.startMs, "%.1f").c_str(), Spread(fd.startMs, "%.1f").c_str(),
+           Spread(fk.maxRssKb, "%.0f").c_str(), Spread(fd.maxRssKb, "%.0f").c_str());
     return fk.ok && (!haveDialog || fd.ok) ? 0 : 1;
 }
