@@ -86,7 +86,7 @@ void RestoreRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t* block)
 
 void OpenWindow(uint8_t n) {
     if (n < 1 || n > WindowSlotCount || !WindowSlots[n].defined) return;
-    const WindowSpec w = WindowSlots[n].spec;
+    const WindowSpec w = WindowSlots[n].definition;
     if (!ValidSpec(w)) return;
     WindowSaveNode* node = Allocate<WindowSaveNode>(1);
     node->cursorColumn = static_cast<int16_t>(CursorColumn());

@@ -16,7 +16,7 @@ extern const FrameStyle FrameStyles[9];
 
 struct WindowSlot {
     bool defined;
-    WindowSpec spec;
+    WindowSpec definition;
 };
 extern WindowSlot WindowSlots[WindowSlotCount + 1];  // slots 1 to 20; 0 unused
 
@@ -35,7 +35,7 @@ void CloseWindow();
 void CloseAllWindows();
 void ShutdownWindows();
 
-void DrawWindow(const WindowSpec& spec);
+void DrawWindow(const WindowSpec& window);
 uint8_t* SaveRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
 void RestoreRect(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t* block);
 
