@@ -16,6 +16,7 @@
 #include "levels/level_commands.h"
 #include "levels/row_entry.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/level_screen.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -110,14 +111,7 @@ std::vector<uint8_t> ReadFile() {
 }
 
 void StartMainScreen() {
-    fake::Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
-    screen::InitScreenLibrary();
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
-    screen::OpenWindow(1);
-    shell::ResetMainAreas();
+    fake::StartLevelScreen();
     shell::CurrentCommand = 'M';
 }
 

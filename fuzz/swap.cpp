@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "levels/level_commands.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/level_screen.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -219,14 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Empty();
     Put(set.files);
 
-    fake::Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
-    screen::InitScreenLibrary();
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
-    screen::OpenWindow(1);
-    shell::ResetMainAreas();
+    fake::StartLevelScreen();
     shell::CurrentCommand = 'S';
     fake::Push(Script(set));
 
