@@ -41,13 +41,6 @@ constexpr int SwapNameCol = 64, SwapLevelCol = 67;  // names on rows 9-11, level
 
 // ---- the bytes of a level set -------------------------------------------------------------------
 
-std::string Record(const std::string& text) {
-    std::string record(1, static_cast<char>(text.size()));
-    record += text;
-    record.resize(15, ' ');
-    return record;
-}
-
 // Seven squares whose colours tell the file, the level and the row apart.
 std::string StoredRow(int file, int level, int row) {
     std::string text;
@@ -265,33 +258,12 @@ struct Unlocker {
 
 // ---- answering the prompts ----------------------------------------------------------------------
 
-// Ends a field: fourteen codes or seven shapes have ended it already.
-void EndField(Session& s, const std::string& typed, std::size_t width) {
-    if (typed.size() < width) s.SendKey("Enter");
-}
-
 // Types a name over a refused one ("Wrong Name ?") or the offered one.
 void TypeName(Session& s, const std::string& name) {
     s.SendKey("Ctrl+x");
     s.SendText(name);
     EndField(s, name, 12);
 }
-
-struct RowInput {
-    const char* codes;
-    const char* shapes;
-    const char* stored;
-};
-const RowInput NewLevel[7] = {
-    // codes             shapes     stored
-    {"bkblgrcy",         "srrr",    "00212223"},
-    {"REMABRLADGLBLG",   "SSSSSSS", "04050607080910"},
-    {"yewhlclrlm",       "rrsss",   "3435111213"},
-    {"BLGRCYRE",         "RRRS",    "21222304"},
-    {"WHWHWHWHWHWHWH",   "SSSSSSS", "15151515151515"},
-    {"LBLGLCLR",         "SRRR",    "09303132"},
-    {"MABRLADGLB",       "SSRRS",   "0506272809"},
-};
 
 std::string NewRows(int count) {
     std::string bytes;

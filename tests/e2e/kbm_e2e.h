@@ -62,4 +62,36 @@ inline ::testing::AssertionResult Matches(const std::string& diff) {
     return ::testing::AssertionFailure() << "\n" << diff;
 }
 
+// ---- creating a level ---------------------------------------------------------------------------
+
+// One row of a new level: what is typed, and the row text stored for it.
+struct RowInput {
+    const char* codes;   // fourteen letters end the input by themselves
+    const char* shapes;  // seven letters likewise
+    const char* stored;
+};
+inline const RowInput NewLevel[7] = {
+    // codes             shapes     stored
+    {"bkblgrcy",         "srrr",    "00212223"},
+    {"REMABRLADGLBLG",   "SSSSSSS", "04050607080910"},
+    {"yewhlclrlm",       "rrsss",   "3435111213"},
+    {"BLGRCYRE",         "RRRS",    "21222304"},
+    {"WHWHWHWHWHWHWH",   "SSSSSSS", "15151515151515"},
+    {"LBLGLCLR",         "SRRR",    "09303132"},
+    {"MABRLADGLB",       "SSRRS",   "0506272809"},
+};
+
+// A layout record as stored: the length byte, the row text, blanks as filler to 15 bytes.
+inline std::string Record(const std::string& text) {
+    std::string record(1, static_cast<char>(text.size()));
+    record += text;
+    record.resize(15, ' ');
+    return record;
+}
+
+// Ends a field: fourteen codes or seven shapes have ended it already.
+inline void EndField(Session& s, const std::string& typed, std::size_t width) {
+    if (typed.size() < width) s.SendKey("Enter");
+}
+
 }  // namespace e2e

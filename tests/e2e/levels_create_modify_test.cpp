@@ -14,34 +14,6 @@ constexpr int BoardCol = 32;          // both boards; row r of a level on screen
 constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
 constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
 
-struct RowInput {
-    const char* codes;   // fourteen letters end the input by themselves
-    const char* shapes;  // seven letters likewise
-    const char* stored;
-};
-const RowInput NewLevel[7] = {
-    // codes             shapes     stored
-    {"bkblgrcy",         "srrr",    "00212223"},
-    {"REMABRLADGLBLG",   "SSSSSSS", "04050607080910"},
-    {"yewhlclrlm",       "rrsss",   "3435111213"},
-    {"BLGRCYRE",         "RRRS",    "21222304"},
-    {"WHWHWHWHWHWHWH",   "SSSSSSS", "15151515151515"},
-    {"LBLGLCLR",         "SRRR",    "09303132"},
-    {"MABRLADGLB",       "SSRRS",   "0506272809"},
-};
-
-std::string Record(const std::string& text) {
-    std::string record(1, static_cast<char>(text.size()));
-    record += text;
-    record.resize(15, ' ');
-    return record;
-}
-
-// Ends a field: fourteen codes or seven shapes have ended it already.
-void EndField(Session& s, const std::string& typed, std::size_t width) {
-    if (typed.size() < width) s.SendKey("Enter");
-}
-
 // The shape window is open for one row: the shapes typed, then the key at the confirmation.
 ::testing::AssertionResult AnswerShapeWindow(Session& s, const std::string& shapes) {
     if (!s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
