@@ -11,7 +11,7 @@ ConsoleState Console = {1, 1, ScreenColumns, ScreenRows, 0x07, 1, 1};
 
 namespace {
 
-uint8_t* CellAt(int x, int y) { return &ScreenBuffer[(y - 1) * 160 + (x - 1) * 2]; }
+uint8_t* CellAt(int x, int y) { return &ScreenBuffer[CellOffset(x, y)]; }
 
 void ScrollUp() {
     for (int y = Console.y1; y < Console.y2; ++y)

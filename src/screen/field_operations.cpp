@@ -29,9 +29,8 @@ void RedrawField(const FieldEditState& s) {
     while (shown < s.Width) d[shown++] = filler;
     WriteAt(std::string_view(d, shown), s.Column, s.Row, s.TextAttr);
     if (s.Accepted || s.Cursor < 1 || s.Cursor > shown) return;
-    const int offset = (s.Row - 1) * 160 + (s.Column + s.Cursor - 2) * 2;
-    if (offset >= 0 && offset <= ScreenBytes - 2)
-        PutCell(static_cast<int16_t>(offset), static_cast<uint8_t>(d[s.Cursor - 1]), s.CursorAttr);
+    // The cursor cell: the cell's own character in the cursor attribute.
+    WriteAt(std::string_view(&d[s.Cursor - 1], 1), static_cast<int16_t>(s.Column + s.Cursor - 1), s.Row, s.CursorAttr);
 }
 
 void ErrorBeep() { Sound(800, 50); }

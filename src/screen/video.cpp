@@ -45,16 +45,16 @@ void PutCell(int16_t offset, uint8_t character, uint8_t attribute) {
 
 void PutRun(int16_t row, int16_t column, int16_t count, uint8_t character, bool horizontal, uint8_t attribute) {
     if (count < 1) return;
-    int offset = (row - 1) * 160 + (column - 1) * 2;
+    int offset = CellOffset(column, row);
     for (int i = 0; i < count; ++i) {
         if (offset >= 0 && offset <= ScreenBytes - 2) PutCell(static_cast<int16_t>(offset), character, attribute);
-        offset += horizontal ? 2 : 160;
+        offset += horizontal ? 2 : ScreenColumns * 2;
     }
 }
 
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t attribute) {
     if (text.size() > 80) text = text.substr(0, 80);
-    int base = (row - 1) * 160 + (column - 1) * 2;
+    int base = CellOffset(column, row);
     for (std::size_t i = 0; i < text.size(); ++i) {
         int offset = base + static_cast<int>(i) * 2;
         if (offset >= 0 && offset <= ScreenBytes - 2)

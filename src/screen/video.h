@@ -9,8 +9,11 @@ constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 constexpr int ScreenBytes = ScreenColumns * ScreenRows * 2;
 
-// Character then attribute for each cell, row by row; cell (c, r) at (r - 1) * 160 + (c - 1) * 2.
+// Character then attribute for each cell, row by row.
 extern uint8_t ScreenBuffer[ScreenBytes];
+
+// Byte offset of the cell at (column, row), both counted from 1; column 81 is column 1 of the next row.
+constexpr int CellOffset(int column, int row) { return (row - 1) * ScreenColumns * 2 + (column - 1) * 2; }
 
 // Frame corners, interior background, frame style and frame attribute of a window.
 struct WindowSpec {

@@ -39,7 +39,7 @@ T* Allocate(std::size_t count) {
     return block;
 }
 
-int16_t Offset(int column, int row) { return static_cast<int16_t>((row - 1) * 160 + (column - 1) * 2); }
+int16_t Offset(int column, int row) { return static_cast<int16_t>(CellOffset(column, row)); }
 
 }  // namespace
 
