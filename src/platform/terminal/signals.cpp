@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 
@@ -81,8 +82,12 @@ void SetShellModes() { HaveShellModes = tcgetattr(TtyFd, &ShellModes) == 0; }
 
 void SetRestoreBytes(const std::string& bytes) {
     RestoreLength = 0;
+    // The fences keep the compiler from moving the copy across the length's stores: a handler that
+    // runs in between sees no bytes at all, never half-written ones.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     const std::size_t n = bytes.size() < sizeof RestoreBytes ? bytes.size() : sizeof RestoreBytes;
     std::memcpy(RestoreBytes, bytes.data(), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     RestoreLength = static_cast<sig_atomic_t>(n);
 }
 
