@@ -40,6 +40,9 @@ bool HasCaseKeys(char kind);
 bool SetUpField(FieldEditState& s);
 bool LoadStartValue(FieldEditState& s);
 
+// The last cell the cursor may stand on: the cell after the text, but never past the field.
+uint8_t LastCursorCell(const FieldEditState& s);
+
 void RedrawField(const FieldEditState& s);
 void ErrorBeep();
 void ClickSound();

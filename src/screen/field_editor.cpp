@@ -22,10 +22,6 @@ bool ValueFitsKind(const FieldValue& value, char kind) {
     }
 }
 
-uint8_t LastCursorCell(const FieldEditState& s) {
-    return s.Buffer.length < s.Width ? static_cast<uint8_t>(s.Buffer.length + 1) : s.Width;
-}
-
 void ActOnPlainKey(FieldEditState& s) {
     switch (PlainKeyAction(s.Key)) {
         case KeyAction::EnterOrRefuse:

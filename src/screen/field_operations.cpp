@@ -8,17 +8,16 @@ namespace {
 
 uint8_t Length(const FieldEditState& s) { return s.Buffer.length; }
 
-// The last cell the cursor may stand on: the cell after the text, but never past the field.
-uint8_t LastCursorCell(const FieldEditState& s) {
-    return Length(s) < s.Width ? static_cast<uint8_t>(Length(s) + 1) : s.Width;
-}
-
 void RemoveAt(FieldText& text, uint8_t position) {
     for (uint8_t i = position; i < text.length; ++i) text.At(i) = text.At(i + 1);
     --text.length;
 }
 
 }  // namespace
+
+uint8_t LastCursorCell(const FieldEditState& s) {
+    return Length(s) < s.Width ? static_cast<uint8_t>(Length(s) + 1) : s.Width;
+}
 
 void RedrawField(const FieldEditState& s) {
     char d[FieldTextCapacity];
