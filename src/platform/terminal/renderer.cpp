@@ -380,7 +380,7 @@ std::string ModesRestore() {
 
 std::string RestoreSequence(int protocolPushes) {
     std::string s = "\x18";  // CAN: ends any escape sequence a signal cut short
-    if (protocolPushes > 0) s += "\x1b[<" + std::to_string(protocolPushes) + "u\x1b[>4m";
+    s += ProtocolPop(protocolPushes);
     s += ModesRestore();
     AppendTo(s, Rmkx);
     AppendTo(s, Rmcup);

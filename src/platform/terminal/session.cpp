@@ -54,8 +54,7 @@ void PushProtocols() {
 
 void PopProtocols() {
     if (ProtocolPushes == 0) return;
-    const std::string pop = "\x1b[<" + std::to_string(ProtocolPushes) + "u\x1b[>4m";
-    Out(pop.c_str());
+    Out(ProtocolPop(ProtocolPushes).c_str());
     ProtocolPushes = 0;
     ArmRestore();
 }
@@ -97,6 +96,10 @@ void PrintReports() {
 void FinishAtExit() { Finish(); }
 
 }  // namespace
+
+std::string ProtocolPop(int pushes) {
+    return pushes > 0 ? "\x1b[<" + std::to_string(pushes) + "u\x1b[>4m" : std::string();
+}
 
 int Start() {
     std::setlocale(LC_ALL, "");

@@ -15,6 +15,8 @@ extern bool TerminalGone;  // hung up: nothing more is written
 extern KeyFamily Family;
 extern bool ConsoleShift;  // the Linux console answers TIOCLINUX 6
 [[noreturn]] void TerminalClosed();
+// Pops that many pushes of kitty's keyboard flags and turns modifyOtherKeys off; empty for none.
+std::string ProtocolPop(int pushes);
 void SuspendForStop();
 void ResumeAfterContinue();
 void CheckSize();
