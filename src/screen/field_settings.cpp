@@ -1,4 +1,5 @@
 #include "screen/field_editor.h"
+#include "screen/video.h"
 
 namespace screen {
 
@@ -16,12 +17,7 @@ void ResetFieldEditorState() {
     InsertMode = false;
     CustomFieldChars = CharSet();
     StoreKeys = CharSet();
-    ByteFieldMin = 0;
-    ByteFieldMax = 255;
-    IntFieldMin = -32767;
-    IntFieldMax = 32767;
-    RealFieldMin = 1.0E-38;
-    RealFieldMax = 1.0E37;
+    ResetFieldLimits();
     RightShiftDown = LeftShiftDown = AltDown = CtrlDown = false;
 }
 
