@@ -270,7 +270,6 @@ bool IsMonochrome() { return Depth == ColourDepth::None; }
 void AttachCells(const uint8_t* cells) { Cells = cells; }
 
 void Out(const char* bytes) { Append(bytes); }
-void Out(const char* bytes, std::size_t n) { Output.append(bytes, n); }
 
 void FlushOutput() {
     std::size_t done = 0;

@@ -121,7 +121,6 @@ int Start() {
     InstallSignalHandlers();
     TtyIn = fdopen(TtyFd, "r");
     TtyOut = fdopen(dup(TtyFd), "w");
-    set_escdelay(25);
     Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
     if (Screen == nullptr) {
         const char* term = std::getenv("TERM");

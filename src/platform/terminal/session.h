@@ -24,7 +24,6 @@ void CheckSize();
 // renderer.cpp: the cell buffer on the terminal
 void InitRenderer(int terminalColours);
 void Out(const char* bytes);
-void Out(const char* bytes, std::size_t n);
 void FlushOutput();
 void ShowScreen();
 void FullRedraw();
