@@ -219,11 +219,10 @@ void WaitForKey(int seconds) {
 }
 
 void ReadShiftState() {
-    RightShiftDown = LeftShiftDown = CtrlDown = AltDown = false;
     const uint8_t flags = platform::ShiftFlags();
     RightShiftDown = (flags & 0x01) != 0;
     LeftShiftDown = (flags & 0x02) != 0;
-    CtrlDown = (flags & 0x04) != 0;
+    CtrlDown = (flags & CtrlFlag) != 0;
     AltDown = (flags & 0x08) != 0;
 }
 
