@@ -31,7 +31,6 @@ SCREEN* Screen = nullptr;
 FILE* TtyIn = nullptr;
 FILE* TtyOut = nullptr;
 int ProtocolPushes = 0;  // kitty keyboard flags pushed (and modifyOtherKeys set) on this screen
-bool Protocols = false;  // the terminal is not the Linux console, which would misread them
 
 constexpr std::size_t ReportCapacity = 16;
 char Reports[ReportCapacity][256];
@@ -45,8 +44,9 @@ bool LocaleIsUtf8() {
 void ArmRestore() { SetRestoreBytes(RestoreSequence(ProtocolPushes)); }
 
 // modifyOtherKeys and kitty's disambiguation: Ctrl+Enter, Ctrl+M and Ctrl+Backspace become distinct.
+// The Linux console would misread them.
 void PushProtocols() {
-    if (!Protocols) return;
+    if (Family == KeyFamily::LinuxConsole) return;
     Out("\x1b[>4;1m\x1b[>1u");
     ++ProtocolPushes;
     ArmRestore();
@@ -160,7 +160,6 @@ int Start() {
 
     const char* term = std::getenv("TERM");
     Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
-    Protocols = Family != KeyFamily::LinuxConsole;
     char arg = 6;
     ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
 
