@@ -6,7 +6,6 @@
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
 #include "screen/console.h"
-#include "screen/field_editor.h"
 #include "shell/main_screen.h"
 
 namespace levels {
@@ -17,15 +16,11 @@ static_assert(sizeof NoLevelMessage - 1 <= 13, "the message stays within the bla
 
 namespace {
 
-const screen::CharSet EscOnly = {27};
-
 // The row's colour field, asked again from `start` until it holds at least four codes.
 void AskRowColours(const screen::Text<14>& start) {
     do {
         RowEntry = start.View();
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = ColourChars;
-        screen::EditField(RowEntry, 'M', 31, static_cast<uint8_t>(RowNumber + 16), 14, 0, 14, 131, EscOnly);
+        shell::AskInField(RowEntry, ColourChars, 31, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
     } while (RowEntry.Length() <= 7);
 }
 

@@ -1,7 +1,6 @@
 #include "levels/prompts.h"
 
 #include "levels/record_file.h"
-#include "screen/field_editor.h"
 #include "shell/main_screen.h"
 
 namespace levels {
@@ -15,8 +14,6 @@ const screen::CharSet FileNameChars = screen::CharSet::Of(".") | screen::CharSet
 const screen::CharSet LevelChars = screen::CharSet::Range('0', '9');
 
 namespace {
-
-const screen::CharSet EscOnly = {27};
 
 // Only a name the field could have produced names a file: "Wrong Name ?" itself never does.
 bool TypableName(std::string_view name) {
@@ -37,9 +34,7 @@ bool NameAccepted() {
 
 void AskFileName() {
     for (;;) {
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = FileNameChars;
-        screen::EditField(FileName, 'M', PromptColumn, PromptRow, 12, 0, 14, 142, EscOnly);
+        shell::AskInField(FileName, FileNameChars, PromptColumn, PromptRow, 12, 14, 142);
         if (NameAccepted()) return;
         // An empty Create name is asked again as it is; a wrong one is pointed out in the field.
         if (!(shell::CurrentCommand == 'C' && FileName.Empty())) FileName = "Wrong Name ?";
@@ -55,10 +50,8 @@ int LevelNumber() {
 
 void AskLevel() {
     for (;;) {
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = LevelChars;
         LevelText = "99";
-        screen::EditField(LevelText, 'M', PromptColumn, PromptRow, 2, 0, 14, 142, EscOnly);
+        shell::AskInField(LevelText, LevelChars, PromptColumn, PromptRow, 2, 14, 142);
         if (!LevelText.Empty() && LevelNumber() != 0) return;
         shell::ErrorCue();
     }

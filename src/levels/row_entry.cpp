@@ -4,7 +4,6 @@
 #include <string>
 
 #include "screen/console.h"
-#include "screen/field_editor.h"
 #include "screen/windows.h"
 #include "shell/main_screen.h"
 
@@ -44,7 +43,6 @@ screen::Text<7> LevelShapes[8];
 
 namespace {
 
-const screen::CharSet EscOnly = {27};
 constexpr int BlankPair = -1, NoCode = -2;
 constexpr int MarkColumn = 28, FieldColumn = 31;
 
@@ -91,9 +89,7 @@ bool ColoursRefused(std::string& mark) {
 
 void AskRowAgain() {
     do {
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = ColourChars;
-        screen::EditField(RowEntry, 'M', FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 0, 14, 131, EscOnly);
+        shell::AskInField(RowEntry, ColourChars, FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
     } while (RowEntry.Length() <= 7);
 }
 
@@ -151,11 +147,9 @@ bool BlackRectangle(const screen::Text<7>& shapes) {
 
 void AskShapes() {
     for (;;) {
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = ShapeChars;
         screen::Text<7> shapes;
         if (shell::CurrentCommand != 'C') shapes = LevelShapes[RowNumber].View();
-        screen::EditField(shapes, 'M', 17, 5, 7, 0, 30, 142, EscOnly);
+        shell::AskInField(shapes, ShapeChars, 17, 5, 7, 30, 142);
         if (CellCount(shapes) != 7) {
             ShapeMessage("Incorrect combination.");
             shell::ErrorCue();

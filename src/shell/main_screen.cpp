@@ -61,6 +61,14 @@ char SelectCommand() {
 
 }  // namespace
 
+void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
+                uint8_t textAttr, uint8_t cursorAttr) {
+    // Set before every call: the commands between two prompts change both.
+    screen::StoreKeys = EscOnly;
+    screen::CustomFieldChars = chars;
+    screen::EditField(value, 'M', column, row, width, 0, textAttr, cursorAttr, EscOnly);
+}
+
 void ErrorCue() {
     screen::Sound(400, 100);
     screen::Sound(750, 50);
@@ -89,11 +97,9 @@ void ResetMainAreas() {
 }
 
 void CommandLoop() {
-    screen::StoreKeys = EscOnly;
-    screen::CustomFieldChars = CommandChars;
     CommandText = "C";
     for (;;) {
-        screen::EditField(CommandText, 'M', 32, 3, 1, 0, 14, 142, EscOnly);
+        AskInField(CommandText, CommandChars, 32, 3, 1, 14, 142);
         CurrentCommand = SelectCommand();
         if (CurrentCommand == 'F') return;
         switch (CurrentCommand) {
@@ -104,8 +110,6 @@ void CommandLoop() {
             default: break;
         }
         ResetMainAreas();
-        screen::StoreKeys = EscOnly;
-        screen::CustomFieldChars = CommandChars;
     }
 }
 

@@ -1,5 +1,6 @@
 // Start-up, the main screen and its command loop, and the services the level commands share.
 #pragma once
+#include "screen/field_editor.h"
 #include "screen/text.h"
 
 namespace shell {
@@ -16,6 +17,11 @@ int RunProgram();
 void RunMainScreen();
 void CommandLoop();
 void ResetMainAreas();
+
+// How every input of the program is asked: a kind "M" field accepting `chars`, in which Esc ends the
+// input and keeps it just as Enter does, so the result is not needed.
+void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
+                uint8_t textAttr, uint8_t cursorAttr);
 
 void ErrorCue();
 void SuccessCue();
