@@ -20,7 +20,7 @@ namespace {
 void AskRowColours(const screen::Text<14>& start) {
     do {
         RowEntry = start.View();
-        shell::AskInField(RowEntry, ColourChars, 31, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
+        EditRowColours();
     } while (RowEntry.Length() <= 7);
 }
 

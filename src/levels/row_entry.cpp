@@ -88,9 +88,8 @@ bool ColoursRefused(std::string& mark) {
 }
 
 void AskRowAgain() {
-    do {
-        shell::AskInField(RowEntry, ColourChars, FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
-    } while (RowEntry.Length() <= 7);
+    do EditRowColours();
+    while (RowEntry.Length() <= 7);
 }
 
 void CheckColours() {
@@ -167,6 +166,10 @@ void AskShapes() {
 }
 
 }  // namespace
+
+void EditRowColours() {
+    shell::AskInField(RowEntry, ColourChars, FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
+}
 
 int ColourNumber(char first, char second) {
     for (int k = 0; k < 17; ++k)

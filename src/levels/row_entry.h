@@ -20,6 +20,10 @@ extern uint8_t EntryLength;              // the length of the colour entry teste
 extern screen::Text<14> EncodedRow;      // the row in stored form
 extern screen::Text<7> LevelShapes[8];   // rows 1 to 7: the stored rows' shape letters (Modify)
 
+// The colour field of row RowNumber on the new-data board, editing RowEntry; Create, Modify and the
+// colour check all open it.
+void EditRowColours();
+
 // Checks RowEntry, asks for the shapes and leaves a valid row in EncodedRow.
 void EnterRow();
 
