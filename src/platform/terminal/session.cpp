@@ -121,9 +121,9 @@ int Start() {
     InstallSignalHandlers();
     TtyIn = fdopen(TtyFd, "r");
     TtyOut = fdopen(dup(TtyFd), "w");
+    const char* term = std::getenv("TERM");
     Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
     if (Screen == nullptr) {
-        const char* term = std::getenv("TERM");
         if (term == nullptr || *term == '\0')
             std::fputs("kbm: TERM is not set: set it to the terminal's type, such as xterm-256color, and run kbm "
                        "again\n",
@@ -139,7 +139,6 @@ int Start() {
     const char* cup = tigetstr("cup");
     if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
         endwin();
-        const char* term = std::getenv("TERM");
         std::fprintf(stderr,
                      "kbm: the terminal type \"%s\" (TERM) cannot place the cursor: run kbm in a full-screen "
                      "terminal and set TERM to its type, such as xterm-256color\n",
@@ -158,7 +157,6 @@ int Start() {
     // One refresh, so that stdscr is never touched again and ncurses never paints over the screen.
     refresh();
 
-    const char* term = std::getenv("TERM");
     Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
     char arg = 6;
     ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
