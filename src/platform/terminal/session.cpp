@@ -52,6 +52,14 @@ void PushProtocols() {
     ArmRestore();
 }
 
+// After someone else had the terminal: our modes again, and everything drawn anew.
+void TakeTerminalAgain() {
+    PushProtocols();
+    DisableAutowrap();
+    ReapplyCursor();
+    CheckSize();
+}
+
 void PopProtocols() {
     if (ProtocolPushes == 0) return;
     Out(ProtocolPop(ProtocolPushes).c_str());
@@ -206,19 +214,13 @@ void SuspendForStop() {
     InstallStopHandler();
     refresh();
     keypad(stdscr, TRUE);
-    PushProtocols();
-    DisableAutowrap();
-    ReapplyCursor();
-    CheckSize();
+    TakeTerminalAgain();
 }
 
 // Stopped by someone else: the shell may have set its own modes meanwhile.
 void ResumeAfterContinue() {
     reset_prog_mode();
-    PushProtocols();
-    DisableAutowrap();
-    ReapplyCursor();
-    CheckSize();
+    TakeTerminalAgain();
 }
 
 }  // namespace platform::terminal
