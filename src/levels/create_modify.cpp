@@ -32,11 +32,6 @@ void AskLayoutFile() {
     OpenLayoutFile(LevelFile, FileName.View());
 }
 
-void WriteAt(int column, int row, std::string_view text) {
-    screen::MoveCursor(column, row);
-    screen::WriteText(text);
-}
-
 // Asks for a level until its seven rows lie in the file; returns its number.
 long AskModifiedLevel() {
     PromptColumn = 17;
@@ -46,7 +41,7 @@ long AskModifiedLevel() {
         const long level = LevelNumber();
         if (RowsPerLevel * level <= RecordCount(LevelFile)) return level;
         screen::SetTextColour(140);
-        WriteAt(32, 7, "Invalid level");
+        screen::WriteTextAt(32, 7, "Invalid level");
     }
 }
 
@@ -77,7 +72,7 @@ void CreateLevel() {
     LevelText = number;  // level 100 shows as 10: the field has two cells
     screen::SetBackground(0);
     screen::SetTextColour(14);
-    WriteAt(17, 11, LevelText.View());
+    screen::WriteTextAt(17, 11, LevelText.View());
     GoToEnd(LevelFile);
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
@@ -92,7 +87,7 @@ void ModifyLevel() {
     if (LevelCount(LevelFile) == 0) {
         // No number could ever pass the level prompt: say so and give the command prompt back.
         screen::SetTextColour(140);
-        WriteAt(32, 7, NoLevelMessage);
+        screen::WriteTextAt(32, 7, NoLevelMessage);
         shell::ErrorCue();
         shell::WaitKeyAndFlush();
         CloseLayoutFile(LevelFile);
@@ -100,7 +95,7 @@ void ModifyLevel() {
     }
     const long level = AskModifiedLevel();
     screen::SetTextColour(1);
-    WriteAt(32, 7, "             ");
+    screen::WriteTextAt(32, 7, "             ");
 
     GoToLevel(LevelFile, level);
     screen::SetTextColour(15);
@@ -109,7 +104,7 @@ void ModifyLevel() {
         ReadRow(LevelFile, row);
         const DecodedRow decoded = DecodeRow(row);
         LevelShapes[RowNumber] = decoded.shapes.View();
-        WriteAt(31, RowNumber + 6, decoded.codes.View());
+        screen::WriteTextAt(31, RowNumber + 6, decoded.codes.View());
     }
 
     GoToLevel(LevelFile, level);

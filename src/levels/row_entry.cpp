@@ -96,15 +96,13 @@ void CheckColours() {
     std::string mark;
     while (ColoursRefused(mark)) {
         screen::SetTextColour(140);
-        screen::MoveCursor(MarkColumn, RowNumber + 16);
-        screen::WriteText(mark);
+        screen::WriteTextAt(MarkColumn, RowNumber + 16, mark);
         shell::ErrorCue();
         AskRowAgain();
         EntryLength = static_cast<uint8_t>(RowEntry.Length());
         screen::SetTextColour(1);
         screen::SetBackground(1);
-        screen::MoveCursor(MarkColumn, RowNumber + 16);
-        screen::WriteText("  ");
+        screen::WriteTextAt(MarkColumn, RowNumber + 16, "  ");
         // The field showed blanks after the capitals; they become NUL, which no code holds.
         screen::Text<14> mapped;
         for (char c : RowEntry.View()) mapped.Append(ColourLetterMap[LetterPosition(c)]);
@@ -116,19 +114,13 @@ void OpenShapeWindow() {
     screen::DefineWindow(3, 20, 5, 60, 15, 0, 3, 0x0C);
     screen::OpenWindow(3);
     screen::SetTextColour(10);
-    screen::MoveCursor(4, 1);
-    screen::WriteText("Enter shape. R=rectangle S=square.");
-    screen::MoveCursor(5, 2);
-    screen::WriteText("Must = 7 squares. Rectangle = 2.");
+    screen::WriteTextAt(4, 1, "Enter shape. R=rectangle S=square.");
+    screen::WriteTextAt(5, 2, "Must = 7 squares. Rectangle = 2.");
     screen::SetTextColour(11);
-    screen::MoveCursor(9, 3);
-    screen::WriteText("Black MUST be a square.");
+    screen::WriteTextAt(9, 3, "Black MUST be a square.");
 }
 
-void ShapeMessage(const char* text) {
-    screen::MoveCursor(9, 9);
-    screen::WriteText(text);
-}
+void ShapeMessage(const char* text) { screen::WriteTextAt(9, 9, text); }
 
 // Cells the shape letters fill, 0 when their number is not one per colour code.
 int CellCount(const screen::Text<7>& shapes) {

@@ -39,8 +39,7 @@ std::string CurrentFolder() {
 [[noreturn]] void Missing(const std::string& message, const std::string& name, int error, const char* what) {
     screen::SetTextColour(MissingColour);
     screen::SetBackground(MissingBackground);
-    screen::MoveCursor(1, 2);
-    screen::WriteText(message);
+    screen::WriteTextAt(1, 2, message);
     platform::ReportAfterEnd(message.c_str());
     const bool absent = error == ENOENT || error == ENOTDIR;
     const bool locked = error == EACCES || error == EPERM || error == EROFS;

@@ -118,6 +118,11 @@ void WriteText(std::string_view text) {
     for (char c : text) WriteChar(static_cast<uint8_t>(c));
 }
 
+void WriteTextAt(int column, int row, std::string_view text) {
+    MoveCursor(column, row);
+    WriteText(text);
+}
+
 void WriteNumber(long value) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%ld", value);

@@ -24,6 +24,8 @@ void MoveCursor(int column, int row);
 int CursorColumn();
 int CursorRow();
 void WriteText(std::string_view text);
+// Move cursor, then write text: how the program puts a text at a place of the window.
+void WriteTextAt(int column, int row, std::string_view text);
 void WriteChar(uint8_t character);
 void WriteNumber(long value);
 

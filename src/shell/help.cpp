@@ -18,8 +18,7 @@ static_assert(sizeof Footer - 1 == 32, "the footer is 32 characters");
 void WriteHeader() {
     screen::SetTextColour(14);
     screen::SetBackground(1);
-    screen::MoveCursor(2, 1);
-    screen::WriteText(" Page ");
+    screen::WriteTextAt(2, 1, " Page ");
     screen::WriteNumber(HelpPage);
     screen::WriteText(" of ");
     screen::WriteNumber(HelpPageCount);
@@ -31,8 +30,7 @@ void WriteHeader() {
 
 void HelpPager() {
     screen::SetTextColour(12);
-    screen::MoveCursor(22, 23);
-    screen::WriteText(Footer);
+    screen::WriteTextAt(22, 23, Footer);
     if (HelpPage == 1) WriteHeader();
     for (bool turned = false; !turned;) {
         const uint8_t key = screen::ReadKey();

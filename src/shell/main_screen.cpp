@@ -38,19 +38,11 @@ constexpr Area InputFields[] = {
     {66, 13, 2},   // Swap to
 };
 
-void WriteBlanksAt(const Area& a) {
-    screen::MoveCursor(a.column, a.row);
-    char blanks[16];
-    std::memset(blanks, ' ', a.width);
-    screen::WriteText(std::string_view(blanks, a.width));
-}
-
-void WriteBoardRow(int row) {
-    screen::MoveCursor(31, row);
-    static const char Blocks[14] = {'\xDB', '\xDB', '\xDB', '\xDB', '\xDB', '\xDB', '\xDB',
-                                    '\xDB', '\xDB', '\xDB', '\xDB', '\xDB', '\xDB', '\xDB'};
-    screen::WriteText(std::string_view(Blocks, sizeof Blocks));
-}
+constexpr std::string_view Blanks = "            ";
+static_assert(Blanks.size() == 12, "as wide as the widest input field");
+// A board row of 14 full blocks.
+constexpr std::string_view Blocks = "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
+static_assert(Blocks.size() == 14, "a board row is 14 cells");
 
 char SelectCommand() {
     if (CommandText.Empty()) return 0;
@@ -90,10 +82,10 @@ void WaitKeyAndFlush() {
 void ResetMainAreas() {
     CommandText = "F";
     screen::SetBackground(0);
-    for (const Area& a : InputFields) WriteBlanksAt(a);
+    for (const Area& a : InputFields) screen::WriteTextAt(a.column, a.row, Blanks.substr(0, a.width));
     screen::SetTextColour(1);
-    for (int row = 7; row <= 13; ++row) WriteBoardRow(row);
-    for (int row = 17; row <= 23; ++row) WriteBoardRow(row);
+    for (int row = 7; row <= 13; ++row) screen::WriteTextAt(31, row, Blocks);
+    for (int row = 17; row <= 23; ++row) screen::WriteTextAt(31, row, Blocks);
 }
 
 void CommandLoop() {
