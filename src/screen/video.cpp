@@ -37,29 +37,31 @@ void InitScreenLibrary() {
     platform::AttachScreen(ScreenBuffer);
 }
 
-void PutCell(int16_t offset, uint8_t character, uint8_t attribute) {
+namespace {
+
+// Takes the offset before any cut to 16 bits, so that a cell far off the screen cannot wrap onto it.
+void StoreCell(int offset, uint8_t character, uint8_t attribute) {
     if (offset < 0 || offset > ScreenBytes - 2) return;
     ScreenBuffer[offset] = character;
     ScreenBuffer[offset + 1] = attribute;
 }
 
+}  // namespace
+
+void PutCell(int16_t offset, uint8_t character, uint8_t attribute) { StoreCell(offset, character, attribute); }
+
 void PutRun(int16_t row, int16_t column, int16_t count, uint8_t character, bool horizontal, uint8_t attribute) {
     if (count < 1) return;
+    const int step = horizontal ? 2 : ScreenColumns * 2;
     int offset = CellOffset(column, row);
-    for (int i = 0; i < count; ++i) {
-        if (offset >= 0 && offset <= ScreenBytes - 2) PutCell(static_cast<int16_t>(offset), character, attribute);
-        offset += horizontal ? 2 : ScreenColumns * 2;
-    }
+    for (int i = 0; i < count; ++i, offset += step) StoreCell(offset, character, attribute);
 }
 
 void WriteAt(std::string_view text, int16_t column, int16_t row, uint8_t attribute) {
     if (text.size() > 80) text = text.substr(0, 80);
-    int base = CellOffset(column, row);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        int offset = base + static_cast<int>(i) * 2;
-        if (offset >= 0 && offset <= ScreenBytes - 2)
-            PutCell(static_cast<int16_t>(offset), static_cast<uint8_t>(text[i]), attribute);
-    }
+    const int base = CellOffset(column, row);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        StoreCell(base + static_cast<int>(i) * 2, static_cast<uint8_t>(text[i]), attribute);
 }
 
 void WriteInWindow(std::string_view text, uint8_t x, uint8_t y, uint8_t attribute) {
