@@ -14,11 +14,10 @@ constexpr uint8_t CtrlFlag = 0x04;
 // The value's type must be the one the kind edits; anything else is a bad call.
 bool ValueFitsKind(const FieldValue& value, char kind) {
     switch (kind) {
-        case 'B': return value.type == FieldValue::Type::Byte && value.byteValue != nullptr;
-        case 'I': return value.type == FieldValue::Type::Int && value.intValue != nullptr;
-        case 'R': return value.type == FieldValue::Type::Real && value.realValue != nullptr;
-        default:
-            return value.type == FieldValue::Type::Text && value.textLength != nullptr && value.textChars != nullptr;
+        case 'B': return value.type == FieldValue::Type::Byte;
+        case 'I': return value.type == FieldValue::Type::Int;
+        case 'R': return value.type == FieldValue::Type::Real;
+        default: return value.type == FieldValue::Type::Text;
     }
 }
 
