@@ -87,15 +87,6 @@ void DecodeEvents(bool final) {
     EventCount = kept;
 }
 
-bool PollTty(int timeoutMs) {
-    pollfd p{TtyFd, POLLIN, 0};
-    if (poll(&p, 1, timeoutMs) <= 0) return false;
-    CheckTty(p.revents);
-    return true;
-}
-
-}  // namespace
-
 // A closed terminal: HUP or ERR, or readable with nothing to read (end of file).
 void CheckTty(short revents) {
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalClosed();
@@ -103,6 +94,13 @@ void CheckTty(short revents) {
         int pending = 0;
         if (ioctl(TtyFd, FIONREAD, &pending) == 0 && pending == 0) TerminalClosed();
     }
+}
+
+bool PollTty(int timeoutMs) {
+    pollfd p{TtyFd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    CheckTty(p.revents);
+    return true;
 }
 
 void ReadTerminalInput() {
@@ -116,6 +114,8 @@ void ReadTerminalInput() {
     }
     if (EventCount > 0) DecodeEvents(true);
 }
+
+}  // namespace
 
 void WaitUntil(int64_t deadline, bool forKey) {
     for (;;) {

@@ -228,6 +228,20 @@ void DrawSmallNotice() {
     CurRow = CurCol = -1;
 }
 
+void FullRedraw() {
+    ResetAttributes();
+    Append(Clear);
+    CurRow = CurCol = 0;
+    std::memset(Shown, 0, sizeof Shown);
+    if (Small) {
+        DrawSmallNotice();
+        FlushOutput();
+        ShowCursor(false);
+        return;
+    }
+    ShowScreen();
+}
+
 }  // namespace
 
 void InitRenderer(int terminalColours) {
@@ -296,20 +310,6 @@ void SyncForCurses() {
     Append(tiparm(Cup, 0, 0));
     ForgetAttributes();
     CurRow = CurCol = 0;
-}
-
-void FullRedraw() {
-    ResetAttributes();
-    Append(Clear);
-    CurRow = CurCol = 0;
-    std::memset(Shown, 0, sizeof Shown);
-    if (Small) {
-        DrawSmallNotice();
-        FlushOutput();
-        ShowCursor(false);
-        return;
-    }
-    ShowScreen();
 }
 
 void ApplySize(int rows, int cols) {

@@ -26,7 +26,6 @@ void InitRenderer(int terminalColours);
 void Out(const char* bytes);
 void FlushOutput();
 void ShowScreen();
-void FullRedraw();
 void ApplySize(int rows, int cols);
 bool TooSmall();
 void AttachCells(const uint8_t* cells);
@@ -45,8 +44,6 @@ std::string ModesRestore();
 void DisableAutowrap();
 
 // input.cpp: keys from the terminal
-void ReadTerminalInput();
-void CheckTty(short revents);
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
 void WaitUntil(int64_t deadline, bool forKey);
 
