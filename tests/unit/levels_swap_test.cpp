@@ -254,6 +254,15 @@ std::string RunAndDescribe(const std::vector<fake::Step>& steps, const Snapshot&
     return answer;
 }
 
+// The set with a move file for level 3; every file and the folder writable by the ordinary user
+// a case then runs as, until the case spoils one of them.
+void WriteSetAnyoneMayChange() {
+    WriteSet();
+    setdir::WriteBytes("KBMOVE3.DAT", "three");
+    for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"}) chmod(name, 0666);
+    chmod(".", 0777);
+}
+
 TEST_F(LevelsSwapTest, MissingFilesEndTheProgramWithTheirMessageAndLeaveTheSetAsItWas) {
     struct Case {
         const char* name;
@@ -272,11 +281,7 @@ TEST_F(LevelsSwapTest, MissingFilesEndTheProgramWithTheirMessageAndLeaveTheSetAs
         ASSERT_TRUE(caseDir.Ok());
         fake::Reset();
         levels::ResetState();
-        WriteSet();
-        setdir::WriteBytes("KBMOVE3.DAT", "three");
-        for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"})
-            chmod(name, 0666);
-        chmod(".", 0777);
+        WriteSetAnyoneMayChange();
         c.spoil();
         const Snapshot before = setdir::TakeSnapshot();
         const std::string answer = setdir::AsOrdinaryUser([&] {
@@ -366,11 +371,7 @@ TEST_F(LevelsSwapTest, AFileOrFolderThatRefusesWritingLeavesEveryFileUnchanged) 
         ASSERT_TRUE(caseDir.Ok());
         fake::Reset();
         levels::ResetState();
-        WriteSet();
-        setdir::WriteBytes("KBMOVE3.DAT", "three");
-        for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT", "KBMOVE3.DAT"})
-            chmod(name, 0666);
-        chmod(".", 0777);
+        WriteSetAnyoneMayChange();
         chmod(c.readOnly, std::string(c.readOnly) == "." ? 0555 : 0444);
         const Snapshot before = setdir::TakeSnapshot();
         const std::string answer =
