@@ -34,9 +34,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 constexpr int NameRow = 9, NameCol = 12;          // Create/Modify file name
 constexpr int LevelRow = 12, LevelCol = 18;       // its level
 constexpr int BoardCol = 32;                      // both boards; new-data row r on screen row r + 17
-constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
 constexpr int ShapeFieldRow = 10, ShapeFieldCol = 37;
-constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
 constexpr int SwapNameCol = 64, SwapLevelCol = 67;  // names on rows 9-11, levels on rows 13 and 14
 
 // ---- the bytes of a level set -------------------------------------------------------------------
@@ -269,25 +267,6 @@ std::string NewRows(int count) {
     std::string bytes;
     for (int r = 0; r < count; ++r) bytes += Record(NewLevel[r].stored);
     return bytes;
-}
-
-::testing::AssertionResult ShapeWindowOpen(Session& s) {
-    if (s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
-}
-
-// The shapes typed, then the key at the confirmation; returns once the window has gone.
-::testing::AssertionResult AnswerShapes(Session& s, const std::string& shapes) {
-    if (auto open = ShapeWindowOpen(s); !open) return open;
-    s.SendText(shapes);
-    EndField(s, shapes, 7);
-    if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
-        return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
-    s.SendKey(" ");
-    if (!s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience))
-        return ::testing::AssertionFailure() << "the shape window stays\n" << s.Dump();
-    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult EnterNewRow(Session& s, int r) {

@@ -94,4 +94,28 @@ inline void EndField(Session& s, const std::string& typed, std::size_t width) {
     if (typed.size() < width) s.SendKey("Enter");
 }
 
+// The shape window: its title row and the row of its messages (screen row, column from 1).
+constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
+constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
+
+inline ::testing::AssertionResult ShapeWindowOpen(Session& s) {
+    if (s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
+}
+
+// The shapes typed, then the key at the confirmation; returns once the window has gone.
+inline ::testing::AssertionResult AnswerShapes(Session& s, const std::string& shapes) {
+    if (auto open = ShapeWindowOpen(s); !open) return open;
+    s.SendText(shapes);
+    EndField(s, shapes, 7);
+    if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
+        return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
+    s.SendKey(" ");
+    // Keys sent before the window has gone would be thrown away with the confirmation.
+    if (!s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience))
+        return ::testing::AssertionFailure() << "the shape window stays\n" << s.Dump();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace e2e

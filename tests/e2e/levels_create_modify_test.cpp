@@ -7,27 +7,10 @@
 namespace e2e {
 namespace {
 
-// Screen positions (row, column from 1) of the Create/Modify area and the shape window.
+// Screen positions (row, column from 1) of the Create/Modify area.
 constexpr int NameRow = 9, NameCol = 12;
 constexpr int LevelRow = 12, LevelCol = 18;
 constexpr int BoardCol = 32;          // both boards; row r of a level on screen row r + 7 and r + 17
-constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
-constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
-
-// The shape window is open for one row: the shapes typed, then the key at the confirmation.
-::testing::AssertionResult AnswerShapeWindow(Session& s, const std::string& shapes) {
-    if (!s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
-        return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
-    s.SendText(shapes);
-    EndField(s, shapes, 7);
-    if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
-        return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
-    s.SendKey(" ");
-    // Keys sent before the window has gone would be thrown away with the confirmation.
-    if (!s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience))
-        return ::testing::AssertionFailure() << "the shape window stays\n" << s.Dump();
-    return ::testing::AssertionSuccess();
-}
 
 TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
     Session s;
@@ -41,7 +24,7 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
         SCOPED_TRACE(row.codes);
         s.SendText(row.codes);
         EndField(s, row.codes, 14);
-        ASSERT_TRUE(AnswerShapeWindow(s, row.shapes));
+        ASSERT_TRUE(AnswerShapes(s, row.shapes));
     }
     ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
     std::string stored;
@@ -85,7 +68,7 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
     for (int r = 3; r <= 7; ++r) {
         SCOPED_TRACE(r);
         s.SendKey("Enter");
-        ASSERT_TRUE(AnswerShapeWindow(s, ""));
+        ASSERT_TRUE(AnswerShapes(s, ""));
     }
     ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
     ASSERT_TRUE(s.ReadFile("LEVELS", &stored));
@@ -185,7 +168,9 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten
             EndField(s, NewLevel[r].shapes, 7);
             ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
             s.SendKey(" ");
-            if (r < 2) ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+            if (r < 2) {
+                ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+            }
         }
         ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
         EXPECT_EQ(s.ExitStatus(), 101);
