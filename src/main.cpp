@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "batch/batch.h"
+#include "batch/commands.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal.h"
 #include "shell/main_screen.h"
@@ -11,7 +13,7 @@
 namespace {
 
 constexpr const char* Version = "kbm 1.0.0";
-constexpr const char* Usage = "usage: kbm [--help | --version]";
+constexpr const char* Usage = "usage: kbm [--help | --version]\n       kbm COMMAND [ARGUMENTS] (kbm --help lists the commands)";
 constexpr const char* Help =
     "usage: kbm [--help | --version]\n"
     "\n"
@@ -26,9 +28,13 @@ constexpr const char* Help =
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (batch::IsBatchCommand(argc, argv)) return batch::Run(argc, argv);
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(Help, stdout);
+            if (batch::CommandCount > 0) std::puts("\nCommands for whole-set work (kbm COMMAND --help for each):");
+            for (int i = 0; i < batch::CommandCount; ++i)
+                std::printf("  %-9s  %s\n", batch::Commands[i].name, batch::Commands[i].summary);
             return 0;
         }
         if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -92,6 +92,18 @@ EntryMatch FindEntry(std::string_view name) {
     return match;
 }
 
+std::vector<std::string> ListFolder() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return names;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
 namespace {
 
 // A file-size limit must come back from a write as EFBIG, to be reported as 101, and not as the

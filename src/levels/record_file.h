@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace levels {
 
@@ -22,6 +23,8 @@ struct EntryMatch {
     std::string name;
 };
 EntryMatch FindEntry(std::string_view name);
+// Every entry of the current directory but "." and "..", in the order the folder gives them.
+std::vector<std::string> ListFolder();
 
 // Opens an existing file for reading and writing; returns 0 or the system's error number.
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);

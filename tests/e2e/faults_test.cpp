@@ -897,8 +897,11 @@ TEST(E2eFaults, AProgramThatCannotStartSaysWhatToDo) {
         {"input from a file", {}, {"-c", "exec \"$0\" </dev/null", kbm}, "/bin/sh",
          "kbm: standard input and output must be a terminal: run kbm in a terminal window, without redirecting them",
          1},
-        {"an argument", {}, {"KBSTART.DAT"}, KBM_BINARY,
-         "kbm: unexpected argument \"KBSTART.DAT\": kbm asks for its files on the screen; start it without arguments "
+        {"a file name as argument", {}, {"KBSTART.DAT"}, KBM_BINARY,
+         "kbm: unknown command \"KBSTART.DAT\": started without arguments, kbm asks for its files on the screen; "
+         "kbm --help lists the commands", 2},
+        {"an unknown option", {}, {"--start"}, KBM_BINARY,
+         "kbm: unexpected argument \"--start\": kbm asks for its files on the screen; start it without arguments "
          "in the level set's folder", 2},
     };
     for (const auto& c : Cases) {

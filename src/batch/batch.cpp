@@ -1,0 +1,29 @@
+#include "batch/batch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "batch/commands.h"
+
+namespace batch {
+
+const Command Commands[] = {
+    // name       run       summary
+    {nullptr, nullptr, nullptr},
+};
+const int CommandCount = static_cast<int>(std::size(Commands)) - 1;
+
+bool IsBatchCommand(int argc, char** argv) { return argc > 1 && argv[1][0] != '-'; }
+
+int Run(int argc, char** argv) {
+    for (int i = 0; i < CommandCount; ++i)
+        if (std::strcmp(Commands[i].name, argv[1]) == 0) return Commands[i].run(argc - 1, argv + 1);
+    std::fprintf(stderr,
+                 "kbm: unknown command \"%s\": started without arguments, kbm asks for its files on the screen; "
+                 "kbm --help lists the commands\n",
+                 argv[1]);
+    return 2;
+}
+
+}  // namespace batch

@@ -1,0 +1,55 @@
+// A change of several files of a level set, made whole or not at all: a journal of before-images
+// goes to the disk first, then the changes, each file flushed, then the journal is removed. Every
+// start of kbm puts a set back from a journal it finds (RecoverSet).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace levels {
+
+// In the set's folder while a change is under way; the game never uses this name.
+extern const char JournalName[];  // "KBMJOURN.JNL"
+
+// New bytes at a byte offset of a file, named as its entry is found in the folder.
+struct RecordWrite {
+    std::string file;
+    long offset = 0;
+    std::string bytes;
+};
+
+// A rename that never replaces an existing entry.
+struct EntryRename {
+    std::string from, to;
+};
+
+struct SetChange {
+    std::string what;                   // for the user: "swap of levels 3 and 9"
+    std::vector<EntryRename> renames;   // made first, in this order
+    std::vector<RecordWrite> writes;
+};
+
+// How a change ended. error 0: made whole. Otherwise the system's error number (100/101 for short
+// reads and writes) at `operation` of `file`; restored tells whether the set was put back as it was
+// (false: the journal stays and the next start of kbm restores the set).
+struct ChangeResult {
+    int error = 0;
+    std::string operation, file;
+    bool restored = true;
+};
+
+ChangeResult ApplyChange(const SetChange& change);
+
+// What a start found and did: nothing (no journal), a torn journal discarded, or a set restored.
+struct Recovery {
+    enum class Kind { None, Discarded, Restored, Failed } kind = Kind::None;
+    std::string what;     // the interrupted change, as its `what`
+    std::string message;  // one line for the user
+};
+Recovery RecoverSet();
+
+// One kbm per set: an advisory lock on the set's folder, held from the first open of a changing
+// command to its last close. wait: block until the other kbm lets go; else return EWOULDBLOCK.
+int LockSet(bool wait);
+void UnlockSet();
+
+}  // namespace levels
