@@ -8,7 +8,7 @@
 namespace levels {
 
 // In the set's folder while a change is under way; the game never uses this name.
-extern const char JournalName[];  // "KBMJOURN.JNL"
+inline constexpr char JournalName[] = "KBMJOURN.JNL";
 
 // New bytes at a byte offset of a file, named as its entry is found in the folder.
 struct RecordWrite {
