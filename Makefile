@@ -1,7 +1,10 @@
 # The README's commands. Every target first makes sure the Debian packages it needs are there.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev
+# Running kbm needs only a compiler, CMake, ncurses and the ALSA headers; the tests need the rest
+# (dpkg-dev, file and lintian for the package and its check).
+RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libasound2-dev
+PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian
 BENCH_PACKAGES := dialog
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
@@ -10,27 +13,48 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 20000
 
-.PHONY: all deps build test run bench sanitize fuzz fuzz-build fuzz-short clean
+.PHONY: all deps run-deps configure build test run bench sanitize fuzz fuzz-build fuzz-short clean
 
 all: build
 
 deps:
 	@bash tools/ensure-packages $(PACKAGES)
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run-deps:
+	@bash tools/ensure-packages $(RUN_PACKAGES)
 
-build: deps $(BUILD)/CMakeCache.txt
+# Everything, the tests included: configured again each time, so that a build folder first made by
+# `make run` (without GoogleTest) gains the tests.
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_TESTS=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure --no-tests=error
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-short; \
 	 else echo "clang++-14 not found: fuzz targets skipped"; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory sanitize; fi
 
-run: build
-	@bash tools/run-demo $(BUILD) $(DEMO_DIR) $(SET)
+# SET as one shell word, whatever it holds.
+quoted_set := $(if $(SET),'$(subst ','\'',$(SET))')
+# A SET that is no folder kbm can work in is refused before anything is built, in one line.
+ifneq ($(SET),)
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+set_problem := $(shell bash tools/run-demo --check-set $(quoted_set) 2>&1 >/dev/null)
+ifneq ($(set_problem),)
+$(error $(set_problem))
+endif
+endif
+endif
+
+# Only kbm and the demo generator, one line per step; a build error is shown in full.
+run: run-deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || bash tools/step "Configuring the build in $(BUILD)/" \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@bash tools/step "Building kbm" cmake --build $(BUILD) -j $(JOBS) --target kbm kbm_demo
+	@bash tools/run-demo $(BUILD) $(DEMO_DIR) $(quoted_set)
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
@@ -38,7 +62,7 @@ bench: build
 	$(BUILD)/kbm_bench
 
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure
 
@@ -66,6 +90,6 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 # The README's pictures, docs/*.svg, rendered from the program's own screens.
-pictures: deps $(BUILD)/CMakeCache.txt
+pictures: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots
 	$(BUILD)/kbm_screenshots docs
