@@ -37,8 +37,8 @@ test: build
 	 else echo "clang++-14 not found: fuzz targets skipped"; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory sanitize; fi
 
-# SET as one shell word, whatever it holds.
-quoted_set := $(if $(SET),'$(subst ','\'',$(SET))')
+# SET as one shell word, whatever it holds (make does not expand a $ in it either).
+quoted_set := $(if $(SET),'$(subst ','\'',$(value SET))')
 # A SET that is no folder kbm can work in is refused before anything is built, in one line.
 ifneq ($(SET),)
 ifneq ($(filter run,$(MAKECMDGOALS)),)
