@@ -382,7 +382,9 @@ std::string RestoreSequence(int protocolPushes) {
     s += ProtocolPop(protocolPushes);
     s += ModesRestore();
     AppendTo(s, Rmkx);
-    AppendTo(s, Rmcup);
+    // Without an alternate screen (the Linux console) our screen would stay, with the shell's prompt
+    // landing in it wherever the cursor was: cleared in the plain attributes instead, as Finish leaves it.
+    AppendTo(s, Rmcup != nullptr ? Rmcup : Clear);
     return s;
 }
 
