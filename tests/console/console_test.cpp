@@ -25,11 +25,18 @@ constexpr const char* CtrlB = "\x02";
 // The kernel's shift bits (TIOCLINUX 6).
 constexpr int KernelCtrl = 4;
 
+// Once a run: the tests cannot run on this machine, and why.
+void SayWhySkipped(const std::string& why) {
+    static bool said = false;
+    if (!said) std::printf("console tests skipped: %s\n", why.c_str());
+    said = true;
+}
+
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!c.Unavailable().empty()) {
-            std::printf("console tests skipped: %s\n", c.Unavailable().c_str());
+            SayWhySkipped(c.Unavailable());
             GTEST_SKIP() << c.Unavailable();
         }
         ASSERT_TRUE(dir.Ok());
@@ -115,6 +122,8 @@ TEST_F(ConsoleTest, MainScreenAndHelpPagesAreCellExactAndFinishClearsTheConsole)
     EXPECT_EQ(c.ExitStatus(), 0) << c.Stderr();
     c.Read();
     EXPECT_TRUE(ClearedToBlack(c));
+    EXPECT_EQ(c.CursorRow(), 1) << "the cursor at the top-left, as the cleared PC screen has it";
+    EXPECT_EQ(c.CursorCol(), 1);
 }
 
 TEST_F(ConsoleTest, BeepKeyClickAndSuccessCueSoundAtTheirPitchesAndLengths) {
@@ -138,26 +147,62 @@ TEST_F(ConsoleTest, BeepKeyClickAndSuccessCueSoundAtTheirPitchesAndLengths) {
     ExpectTones("SuccessCue", TonesOfKeys(" ", 3), {{1400, 20}, {1750, 50}, {2200, 20}});
 }
 
-TEST_F(ConsoleTest, ErrorCueSoundsAndATermAtThePromptLeavesACleanConsole) {
+TEST_F(ConsoleTest, ErrorCueSoundsAtItsPitchesAndLengths) {
+    // Modify with no layout file: the offered name is refused.
     c.Push(std::string("m") + Enter);
     ASSERT_TRUE(c.WaitForText(9, 12, "KB", Patience)) << c.Dump();
     ExpectTones("ErrorCue", TonesOfKeys(Enter, 3), {{400, 100}, {750, 50}, {500, 150}});
-    ASSERT_TRUE(c.WaitForText(9, 12, "Wrong Name ?", Patience)) << c.Dump();
+    EXPECT_TRUE(c.WaitForText(9, 12, "Wrong Name ?", Patience)) << c.Dump();
+}
 
-    c.Signal(SIGTERM);
-    ASSERT_TRUE(c.WaitExit(Patience)) << c.Dump();
-    EXPECT_EQ(c.ExitStatus(), 128 + SIGTERM);
-    c.Read();
-    EXPECT_TRUE(ClearedToBlack(c));
-    EXPECT_EQ(c.SoundCalls().back().divisor, 0) << "the speaker is left silent";
-    // The shell's prompt, written where the cursor was left, lands on a line of its own in the
-    // console's default colours (light grey on black).
-    const int row = c.CursorRow(), col = c.CursorCol();
-    EXPECT_EQ(col, 1) << c.Dump();
-    c.Write("$ ");
-    ASSERT_TRUE(c.WaitForText(row, 1, "$ ", Patience)) << c.Dump();
-    EXPECT_EQ(c.Text(row, 1, 80), "$ " + std::string(78, ' '));
-    EXPECT_EQ(c.AttrAt(row, 1), 0x07);
+// Ended from outside in the middle of a cue, at a prompt whose field holds the cursor on row 9: the
+// console is cleared with the plain attributes, the speaker silenced, and the shell's prompt, written
+// where the cursor was left, starts a clean line in the console's default light grey on black.
+TEST(ConsoleEnd, ASignalInTheMiddleOfACueLeavesAClearSilentConsole) {
+    struct Case {
+        const char* name;
+        int sig;
+        int status;
+    };
+    const Case Cases[] = {
+        // name      signal   status
+        {"SIGTERM",  SIGTERM, 128 + SIGTERM},
+        {"SIGINT",   SIGINT,  128 + SIGINT},
+        {"SIGHUP",   SIGHUP,  1},  // ends as a closed terminal does
+    };
+    for (const auto& k : Cases) {
+        SCOPED_TRACE(k.name);
+        setdir::TempSetDir dir;
+        ConsoleSession c;
+        if (!c.Unavailable().empty()) {
+            SayWhySkipped(c.Unavailable());
+            GTEST_SKIP() << c.Unavailable();
+        }
+        ASSERT_TRUE(c.Start(KBM_BINARY, KBM_CONSOLE_SHIM)) << c.Error();
+        ASSERT_TRUE(c.WaitForText(e2e::CommandRow, e2e::CommandCol, "C", Patience)) << c.Dump();
+        c.Push(std::string("m") + Enter);
+        ASSERT_TRUE(c.WaitForText(9, 12, "KB", Patience)) << c.Dump();
+        c.Push(Enter);
+        // The cue's last tone (500 Hz, 150 ms) has begun.
+        ASSERT_TRUE(c.WaitFor(
+            [&] {
+                const auto calls = c.SoundCalls();
+                return !calls.empty() && calls.back().divisor == PitRate / 500;
+            },
+            Patience));
+        c.Signal(k.sig);
+        ASSERT_TRUE(c.WaitExit(Patience)) << c.Dump();
+        EXPECT_EQ(c.ExitStatus(), k.status);
+        EXPECT_EQ(c.SoundCalls().back().divisor, 0) << "the speaker is left sounding";
+        c.Read();
+        EXPECT_TRUE(ClearedToBlack(c));
+        const int row = c.CursorRow();
+        EXPECT_EQ(c.CursorCol(), 1) << c.Dump();
+        c.Write("$ ");
+        ASSERT_TRUE(c.WaitForText(row, 1, "$ ", Patience)) << c.Dump();
+        EXPECT_EQ(c.Text(row, 1, 80), "$ " + std::string(78, ' '));
+        EXPECT_EQ(c.AttrAt(row, 1), 0x07);
+    }
 }
 
 TEST_F(ConsoleTest, KeysCarryTheShiftStateTheConsoleReports) {

@@ -377,6 +377,15 @@ std::string ModesRestore() {
     return s;
 }
 
+std::string CursorAfterEnd() {
+    if (Rmcup != nullptr || Cells == nullptr || Small) return "";
+    for (int i = 0; i < CellCount; ++i)
+        if (LookOf(i, true) != Blank(0)) return "";
+    std::string s;
+    AppendTo(s, tiparm(Cup, 0, 0));
+    return s;
+}
+
 std::string RestoreSequence(int protocolPushes) {
     std::string s = "\x18";  // CAN: ends any escape sequence a signal cut short
     s += ProtocolPop(protocolPushes);
