@@ -20,6 +20,7 @@ constexpr const char* Enter = "\r";
 constexpr const char* Esc = "\x1b";
 constexpr const char* Down = "\x1b[B";
 constexpr const char* Ins = "\x1b[2~";
+constexpr const char* Left = "\x1b[D";
 constexpr const char* CtrlB = "\x02";
 
 // The kernel's shift bits (TIOCLINUX 6).
@@ -205,28 +206,39 @@ TEST(ConsoleEnd, ASignalInTheMiddleOfACueLeavesAClearSilentConsole) {
     }
 }
 
+// No keyboard is attached to these consoles, so the kernel always reports nothing held; the shim
+// stands in for a held Ctrl. A character keeps its code and only its flags learn of Ctrl (Enter then
+// drops the edit); a key with a name becomes its Ctrl form (Left: a word to the left).
 TEST_F(ConsoleTest, KeysCarryTheShiftStateTheConsoleReports) {
-    // Keys pushed as they are: the console reports nothing held, and Enter confirms the letter.
-    c.Push(std::string("h") + Enter);
-    EXPECT_TRUE(Screen(e2e::HelpPage1Text, e2e::HelpPage1Fg, e2e::HelpPage1Bg));
-    const std::vector<ShiftCall> asked = c.ShiftCalls();
-    ASSERT_FALSE(asked.empty()) << "kbm never asked the console for its shift state";
-    for (const auto& call : asked) {
-        EXPECT_EQ(call.result, 0);
-        EXPECT_EQ(call.kernel, 0) << "no key is held on this console";
-    }
-    c.Push(Esc);
-    ASSERT_TRUE(c.WaitForText(e2e::CommandRow, e2e::CommandCol, "F", Patience)) << c.Dump();
-
-    // Enter with Ctrl held (no keyboard is attached, so the shim reports it): the edit is dropped,
-    // the field shows its starting F again, and Finish is what the loop then runs.
     c.Push("h");
     ASSERT_TRUE(c.WaitForText(e2e::CommandRow, e2e::CommandCol, "h", Patience)) << c.Dump();
     c.SetShift(KernelCtrl);
     c.Push(Enter);
-    ASSERT_TRUE(c.WaitExit(Patience)) << "Ctrl+Enter ran the letter typed\n" << c.Dump();
-    EXPECT_EQ(c.ExitStatus(), 0);
-    EXPECT_EQ(c.ShiftCalls().back().given, KernelCtrl);
+    // The field shows its starting C again, and Create is what the loop runs, not Help.
+    ASSERT_TRUE(c.WaitForText(9, 12, "KB", Patience)) << "Ctrl+Enter ran the letter typed\n" << c.Dump();
+    EXPECT_EQ(c.Text(e2e::CommandRow, e2e::CommandCol, 1), "C");
+    c.SetShift(-1);
+
+    c.Push(Enter);
+    ASSERT_TRUE(c.WaitForText(12, 18, " 1", Patience)) << c.Dump();
+    c.Push("BKBL");
+    ASSERT_TRUE(c.WaitForText(18, 32, "BKBL__", Patience)) << c.Dump();
+    c.SetShift(KernelCtrl);
+    c.Push(std::string(Left) + "GR");  // Ctrl+Left: to the start of the word, then typed over
+    ASSERT_TRUE(c.WaitForText(18, 32, "GRBL__", Patience)) << "Ctrl+Left moved one cell\n" << c.Dump();
+    c.SetShift(-1);
+    c.Push(std::string(Left) + "Y");  // Left alone: one cell
+    EXPECT_TRUE(c.WaitForText(18, 32, "GYBL__", Patience)) << c.Dump();
+
+    const std::vector<ShiftCall> asked = c.ShiftCalls();
+    ASSERT_FALSE(asked.empty()) << "kbm never asked the console for its shift state";
+    int givenCtrl = 0;
+    for (const auto& call : asked) {
+        EXPECT_EQ(call.result, 0);
+        EXPECT_EQ(call.kernel, 0) << "no key is held on this console";
+        givenCtrl += call.given == KernelCtrl;
+    }
+    EXPECT_GE(givenCtrl, 2);
 }
 
 }  // namespace
