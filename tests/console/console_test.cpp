@@ -7,6 +7,7 @@
 #include "console_session.h"
 #include "kbm_e2e.h"
 #include "level_set_dir.h"
+#include "platform/terminal/cp437.h"
 
 namespace console {
 namespace {
@@ -125,6 +126,38 @@ TEST_F(ConsoleTest, MainScreenAndHelpPagesAreCellExactAndFinishClearsTheConsole)
     EXPECT_TRUE(ClearedToBlack(c));
     EXPECT_EQ(c.CursorRow(), 1) << "the cursor at the top-left, as the cleared PC screen has it";
     EXPECT_EQ(c.CursorCol(), 1);
+}
+
+// The character kbm sends for each code page 437 code lands on the console at that code's place in
+// its font: the console's own map from Unicode back to the font agrees with kbm's, for all 256.
+TEST(ConsoleGlyphs, EveryCodePage437GlyphComesBackAsItsCode) {
+    ConsoleSession c;
+    if (!c.Unavailable().empty()) {
+        SayWhySkipped(c.Unavailable());
+        GTEST_SKIP() << c.Unavailable();
+    }
+    // Each at its own place, so that one the console takes wrongly cannot shift the others.
+    std::string glyphs;
+    for (int code = 0; code < 256; ++code) {
+        glyphs += "\x1b[" + std::to_string(code / 80 + 1) + ";" + std::to_string(code % 80 + 1) + "H";
+        char utf8[4];
+        const char32_t glyph = platform::terminal::CellGlyph(static_cast<uint8_t>(code), true);
+        glyphs.append(utf8, platform::terminal::EncodeUtf8(glyph, utf8));
+    }
+    c.Write(glyphs + "\x1b[5;1H");
+    ASSERT_TRUE(c.WaitFor([&] { return c.CursorRow() == 5; }, Patience)) << c.Dump();
+    int differing = 0;
+    for (int code = 0; code < 256; ++code) {
+        const int row = code / 80 + 1, col = code % 80 + 1;
+        const int expected = platform::terminal::Cp437Glyph[code] == U' ' ? ' ' : code;
+        if (c.CharAt(row, col) != expected) {
+            ++differing;
+            ADD_FAILURE() << "code " << code << " (U+" << std::hex
+                          << static_cast<unsigned>(platform::terminal::CellGlyph(static_cast<uint8_t>(code), true))
+                          << std::dec << ") shows as font position " << int(c.CharAt(row, col));
+        }
+    }
+    std::printf("code page 437 glyphs compared on %s: 256, %d differ\n", c.Device().c_str(), differing);
 }
 
 TEST_F(ConsoleTest, BeepKeyClickAndSuccessCueSoundAtTheirPitchesAndLengths) {

@@ -272,7 +272,9 @@ void InitRenderer(int terminalColours) {
         BgSeq[c].clear();
         if (setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)));
     }
-    for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
+    const bool console = Family == KeyFamily::LinuxConsole;
+    for (int c = 0; c < 256; ++c)
+        GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(CellGlyph(static_cast<uint8_t>(c), console), Glyphs[c]));
     Output.reserve(16384);
     BlinkEpoch = MonotonicMs();
     ForgetAttributes();
