@@ -164,6 +164,9 @@ bool ConsoleSession::Start(const std::string& program, const std::string& shim) 
         {"ESCDELAY", ""}, {"COLUMNS", ""}, {"LINES", ""}, {"SSH_CONNECTION", ""}, {"SSH_TTY", ""},
         {"SSH_CLIENT", ""}, {"LD_PRELOAD", shim}, {"KBM_SHIM_LOG", workDir_ + "/calls"},
         {"KBM_SHIM_SHIFT", workDir_ + "/shift"},
+        // A sanitizer build of kbm would refuse to start with the shim loaded before its runtime.
+        {"ASAN_OPTIONS", std::string(getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "") +
+                             ":verify_asan_link_order=0"},
     };
     std::vector<std::string> envStore;
     for (char** e = environ; *e != nullptr; ++e) envStore.push_back(*e);
