@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/kd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -82,6 +83,14 @@ ConsoleSession::ConsoleSession() {
         const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             tried += " " + path + " (" + std::strerror(errno) + ")";
+            continue;
+        }
+        // A display server keeps its console in graphics mode, with the keyboard off or raw.
+        int mode = KD_TEXT, keyboard = K_UNICODE;
+        if (ioctl(fd, KDGETMODE, &mode) != 0 || mode != KD_TEXT || ioctl(fd, KDGKBMODE, &keyboard) != 0 ||
+            (keyboard != K_UNICODE && keyboard != K_XLATE)) {
+            tried += " " + path + " (held by a display server)";
+            close(fd);
             continue;
         }
         // Another test run may hold it.

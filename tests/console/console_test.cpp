@@ -240,15 +240,16 @@ TEST(ConsoleEnd, ASignalInTheMiddleOfACueLeavesAClearSilentConsole) {
 }
 
 // No keyboard is attached to these consoles, so the kernel always reports nothing held; the shim
-// stands in for a held Ctrl. A character keeps its code and only its flags learn of Ctrl (Enter then
-// drops the edit); a key with a name becomes its Ctrl form (Left: a word to the left).
+// stands in for a held Ctrl. A character keeps its code and only its flags learn of Ctrl: Enter's byte
+// with Ctrl held (Ctrl+M, and Ctrl+Enter, which the console sends alike) drops the edit. A key with a
+// name becomes its Ctrl form (Left: a word to the left).
 TEST_F(ConsoleTest, KeysCarryTheShiftStateTheConsoleReports) {
     c.Push("h");
     ASSERT_TRUE(c.WaitForText(e2e::CommandRow, e2e::CommandCol, "h", Patience)) << c.Dump();
     c.SetShift(KernelCtrl);
     c.Push(Enter);
     // The field shows its starting C again, and Create is what the loop runs, not Help.
-    ASSERT_TRUE(c.WaitForText(9, 12, "KB", Patience)) << "Ctrl+Enter ran the letter typed\n" << c.Dump();
+    ASSERT_TRUE(c.WaitForText(9, 12, "KB", Patience)) << "Ctrl+M ran the letter typed\n" << c.Dump();
     EXPECT_EQ(c.Text(e2e::CommandRow, e2e::CommandCol, 1), "C");
     c.SetShift(-1);
 
