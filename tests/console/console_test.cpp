@@ -52,8 +52,8 @@ protected:
         return ::testing::AssertionFailure() << "on " << c.Device() << "\n" << diff;
     }
 
-    // Types a key and waits until the speaker calls it causes have all been made (the last one
-    // silences), then returns the tones.
+    // Types keys and waits until the speaker calls they cause have been made (at least this many
+    // tones, the last call silencing), then returns the tones.
     std::vector<Tone> TonesOfKeys(const std::string& keys, std::size_t tones) {
         const std::size_t before = c.SoundCalls().size();
         c.Push(keys);
