@@ -266,13 +266,16 @@ TEST_F(ConsoleTest, KeysCarryTheShiftStateTheConsoleReports) {
 
     const std::vector<ShiftCall> asked = c.ShiftCalls();
     ASSERT_FALSE(asked.empty()) << "kbm never asked the console for its shift state";
-    int givenCtrl = 0;
+    int givenCtrl = 0, kernelNothing = 0;
     for (const auto& call : asked) {
         EXPECT_EQ(call.result, 0);
         EXPECT_EQ(call.kernel, 0) << "no key is held on this console";
         givenCtrl += call.given == KernelCtrl;
+        kernelNothing += call.kernel == 0;
     }
     EXPECT_GE(givenCtrl, 2);
+    std::printf("shift state asked %zu times: the kernel said nothing held %d times; Ctrl given %d times\n",
+                asked.size(), kernelNothing, givenCtrl);
 }
 
 }  // namespace
