@@ -71,4 +71,10 @@ std::size_t EncodeUtf8(char32_t ch, char* out) {
     return 4;
 }
 
+char32_t CellGlyph(uint8_t code, bool linuxConsole) {
+    constexpr char32_t DirectToFont = 0xF000;
+    if (linuxConsole && (code == 0x0B || code == 0x0C)) return DirectToFont + code;
+    return Cp437Glyph[code];
+}
+
 }  // namespace platform::terminal

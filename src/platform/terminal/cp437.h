@@ -14,4 +14,9 @@ int Cp437CodeOf(char32_t ch);
 // Writes the UTF-8 form of ch into out (at least 4 bytes); returns the number of bytes.
 std::size_t EncodeUtf8(char32_t ch, char* out);
 
+// The character a cell's code is sent as. The Linux console takes U+2642 and U+2640 as zero-width
+// and drops them (measured on kernel 6.18), which shifts the rest of the row too; there these two
+// go through its direct-to-font range (U+F000 + code), which shows the font's own glyph at the code.
+char32_t CellGlyph(uint8_t code, bool linuxConsole);
+
 }  // namespace platform::terminal

@@ -272,7 +272,9 @@ void InitRenderer(int terminalColours) {
         BgSeq[c].clear();
         if (setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)));
     }
-    for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
+    const bool console = Family == KeyFamily::LinuxConsole;
+    for (int c = 0; c < 256; ++c)
+        GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(CellGlyph(static_cast<uint8_t>(c), console), Glyphs[c]));
     Output.reserve(16384);
     BlinkEpoch = MonotonicMs();
     ForgetAttributes();
@@ -377,12 +379,23 @@ std::string ModesRestore() {
     return s;
 }
 
+std::string CursorAfterEnd() {
+    if (Rmcup != nullptr || Cells == nullptr || Small) return "";
+    for (int i = 0; i < CellCount; ++i)
+        if (LookOf(i, true) != Blank(0)) return "";
+    std::string s;
+    AppendTo(s, tiparm(Cup, 0, 0));
+    return s;
+}
+
 std::string RestoreSequence(int protocolPushes) {
     std::string s = "\x18";  // CAN: ends any escape sequence a signal cut short
     s += ProtocolPop(protocolPushes);
     s += ModesRestore();
     AppendTo(s, Rmkx);
-    AppendTo(s, Rmcup);
+    // Without an alternate screen (the Linux console) our screen would stay, with the shell's prompt
+    // landing in it wherever the cursor was: cleared in the plain attributes instead, as Finish leaves it.
+    AppendTo(s, Rmcup != nullptr ? Rmcup : Clear);
     return s;
 }
 

@@ -182,7 +182,11 @@ int Start() {
 void Finish() {
     if (!Running) return;
     ShutdownSound();
-    if (!TerminalGone) LeaveTerminal();
+    if (!TerminalGone) {
+        LeaveTerminal();
+        Out(CursorAfterEnd().c_str());
+        FlushOutput();
+    }
     Running = false;
     DisarmRestore();
 }

@@ -42,6 +42,9 @@ std::string RestoreSequence(int protocolPushes);
 // The same without the screen and keypad part, which ncurses' endwin gives back itself.
 std::string ModesRestore();
 void DisableAutowrap();
+// Where the cursor goes once ncurses has let go: top-left of a screen left cleared on a terminal
+// without an alternate screen (ncurses leaves it on the last row); otherwise nothing.
+std::string CursorAfterEnd();
 
 // input.cpp: keys from the terminal
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
