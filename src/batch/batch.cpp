@@ -12,6 +12,7 @@ namespace batch {
 const Command Commands[] = {
     // name       run       summary
     {"check",     RunCheck, "check every file of a level set and list what is wrong"},
+    {"show",      RunShow,  "print levels' start and finish boards side by side"},
     {nullptr, nullptr, nullptr},
 };
 const int CommandCount = static_cast<int>(std::size(Commands)) - 1;
