@@ -1,7 +1,7 @@
 # The README's commands. Every target first makes sure the Debian packages it needs are there.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev
+PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev librsvg2-bin zlib1g-dev clang-14 libclang-rt-14-dev
 BENCH_PACKAGES := dialog
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
