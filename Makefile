@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev librsvg2-bin zlib1g-dev clang-14 libclang-rt-14-dev
-BENCH_PACKAGES := dialog
+BENCH_PACKAGES := dialog strace
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
 # FUZZ_RUNS executions when clang-14 is there.
@@ -34,8 +34,9 @@ run: build
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench
 	$(BUILD)/kbm_bench
+	$(BUILD)/kbm_check_bench
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON

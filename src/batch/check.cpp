@@ -323,7 +323,7 @@ int RunCheck(int argc, char** argv) {
     }
 
     LevelSet set;
-    ReadLevelSet(set, names, false);
+    ReadLevelSet(set, names);
     if (!ReportUnreadable(set, "check")) return 2;
 
     std::vector<Finding> findings = CheckSet(set);

@@ -64,7 +64,9 @@ inline Result RunProgram(const std::string& program, const std::vector<std::stri
 
 inline Result Kbm(const std::vector<std::string>& args) { return RunProgram(KBM_BINARY, args); }
 
+#ifdef KBM_DEMO_GENERATOR
 // The demo set written into the current folder; false when the generator failed.
 inline bool MakeDemoSet() { return RunProgram(KBM_DEMO_GENERATOR, {"."}).status == 0; }
+#endif
 
 }  // namespace batchrun
