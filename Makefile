@@ -66,7 +66,8 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The README's pictures, docs/*.svg, rendered from the program's own screens.
+# The README's pictures, docs/*.svg, rendered from the program's own screens and batch commands.
 pictures: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots kbm_batch_pictures
 	$(BUILD)/kbm_screenshots docs
+	$(BUILD)/kbm_batch_pictures docs
