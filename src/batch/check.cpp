@@ -169,7 +169,7 @@ void CheckLeftovers(const LevelSet& set, Findings& out) {
         out.Error(set.journal.Shown(), 0, 0,
                   "a change of the set was interrupted; at its next start kbm puts the set back as it was before "
                   "the change from this journal, or deletes the journal if it was not written to its end (then "
-                  "nothing had been changed yet)");
+                  "nothing had been changed yet); a journal that is not its own it leaves alone");
     if (set.movesTemp.Found()) {
         if (set.journal.Found())
             out.Error(set.movesTemp.Shown(), 0, 0,

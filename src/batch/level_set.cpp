@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,10 @@ void ReadWhole(FileImage& image, const std::vector<std::string>& folder, std::st
     image.error = levels::OpenRecordFile(file, image.name, 1);
     if (image.error != 0) return;
     const long size = levels::RecordCount(file);
-    if (size > 0) {
+    // No file of a set comes near this; one that does is not read into memory whole.
+    constexpr long Largest = 1L << 26;
+    if (size > Largest) image.error = EFBIG;
+    if (size > 0 && size <= Largest) {
         image.bytes.resize(static_cast<std::size_t>(size));
         file.recordSize = static_cast<int>(size);
         levels::SeekRecord(file, 0);

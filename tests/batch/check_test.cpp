@@ -85,7 +85,7 @@ TEST_F(DemoSet, EachDamageGivesItsOneFinding) {
         {"journal left", [] { ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "torn")); }, {},
          "KBMJOURN.JNL: error: a change of the set was interrupted; at its next start kbm puts the set back as it "
          "was before the change from this journal, or deletes the journal if it was not written to its end (then "
-         "nothing had been changed yet)\n", 1},
+         "nothing had been changed yet); a journal that is not its own it leaves alone\n", 1},
         {"MOVES.TMP without a journal", [] { ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "moves")); }, {},
          "MOVES.TMP: error: a move file left by a swap that was interrupted without a journal; kbm leaves it as it "
          "is: rename it to the move file of the level that has lost its own\n", 1},
@@ -202,9 +202,19 @@ TEST_F(DemoSet, UnreadableSetOrWrongArgumentsExitTwo) {
         EXPECT_EQ(r.err.substr(0, std::string(c.errStart).size()), c.errStart) << r.err;
         EXPECT_EQ(r.status, 2);
     }
+    // A file of the set that is there but cannot be read.
+    ASSERT_EQ(unlink("KBSCR.DAT"), 0);
+    ASSERT_EQ(mkdir("KBSCR.DAT", 0755), 0);
+    batchrun::Result r = Kbm({"check"});
+    EXPECT_EQ(r.err, "kbm check: KBSCR.DAT: Is a directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 2);
+
     ASSERT_EQ(unlink("KBSTART.DAT"), 0);
-    const batchrun::Result r = Kbm({"check"});
-    EXPECT_EQ(r.err, "kbm check: KBSTART.DAT: no such file in the folder (--start names another)\n");
+    r = Kbm({"check"});
+    EXPECT_EQ(r.err,
+              "kbm check: KBSTART.DAT: no such file in the folder (--start names another)\n"
+              "kbm check: KBSCR.DAT: Is a directory\n");
     EXPECT_EQ(r.status, 2);
 }
 
