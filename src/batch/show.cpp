@@ -21,9 +21,9 @@ constexpr const char* ShowHelp =
     "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [LEVEL ...]\n"
     "\n"
     "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
-    "as one block two cells wide, in the PC colours of the terminal. With --plain, or when the output\n"
-    "is not a terminal, each shape is its colour code and S (square) or R (rectangle). The levels\n"
-    "default to all of them. No file is changed.\n"
+    "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
+    "it. With --plain, or when the output is not a terminal, each shape is its colour code and S\n"
+    "(square) or R (rectangle). The levels default to all of them. No file is changed.\n"
     "\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
@@ -56,23 +56,43 @@ std::string Foreground(uint8_t colour, ColourDepth depth) {
     return code;
 }
 
+// A shape's own colour as the background of its cells; only terminals of 16 colours and more have
+// the bright half there.
+std::string Background(uint8_t colour, ColourDepth depth) {
+    const uint8_t index = platform::terminal::ForegroundOf(colour, depth).index;
+    char code[24];
+    if (depth == ColourDepth::Full256)
+        std::snprintf(code, sizeof code, "\x1b[48;5;%dm", index);
+    else
+        std::snprintf(code, sizeof code, "\x1b[%dm", index >= 8 ? 100 + index - 8 : 40 + index);
+    return code;
+}
+
+// The code written on a shape: white on the dark colours, black on the light ones.
+uint8_t LetteringOn(uint8_t colour) { return colour == 7 || colour >= 10 ? 0 : 15; }
+
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
 
-// One board row, BoardWidth columns: "|RE S|BL R     |..." or the same cells as coloured blocks.
+// One board row, BoardWidth columns: "|RE S|BL R     |..."; in colour the same columns, each shape
+// its colour with its code on it (a black or a white shape stays visible on any terminal), or on 8
+// colours, which have no bright backgrounds, blocks in the shape's colour.
 std::string BoardRowText(const DecodedRow& row, ColourDepth depth) {
     if (!row.Ok()) return Padded(" (row does not decode)", BoardWidth);
     std::string text = depth == ColourDepth::None ? "|" : " ";
     for (const Shape& s : row.shapes) {
-        const int width = s.cells == 2 ? 9 : 4;
+        const std::size_t width = s.cells == 2 ? 9 : 4;
         if (depth == ColourDepth::None) {
             text += Padded(std::string(ColourCode(s.colour)) + (s.cells == 2 ? " R" : " S"), width) + "|";
-        } else {
+        } else if (depth == ColourDepth::Eight) {
             text += Foreground(s.colour, depth);
-            for (int i = 0; i < width; ++i) text += "\u2588";
+            for (std::size_t i = 0; i < width; ++i) text += "\u2588";
             text += "\x1b[0m ";
+        } else {
+            text += Background(s.colour, depth) + Foreground(LetteringOn(s.colour), depth) +
+                    Padded(ColourCode(s.colour), width) + "\x1b[0m ";
         }
     }
     return text;

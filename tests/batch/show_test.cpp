@@ -81,14 +81,16 @@ TEST_F(ShowDemo, LevelsDefaultToAllAndOthersAreRefused) {
 }
 
 #ifdef KBM_HAVE_VTERM
-// What the coloured form must show for one line of the text form: each shape's columns a block in
-// its colour, everything else as it is (separators blank).
+// What the coloured form must show for one line of the text form: each shape's columns in its colour
+// as background with its code on it (white on dark colours, black on light ones), the separators
+// and everything else in the terminal's own colours.
 struct Expected {
-    std::string text, fg;
+    std::string text, fg, bg;
 };
 Expected ColouredLine(const std::string& plain) {
     static const char* const Codes[16] = {"BK", "BL", "GR", "CY", "RE", "MA", "BR", "LA",
                                           "DG", "LB", "LG", "LC", "LR", "LM", "YE", "WH"};
+    static const char Hex[] = "0123456789abcdef";
     Expected e;
     std::size_t i = 0;
     while (i < plain.size()) {
@@ -99,22 +101,23 @@ Expected ColouredLine(const std::string& plain) {
             int colour = -1;
             for (int c = 0; c < 16; ++c)
                 if (code == Codes[c]) colour = c;
-            e.text += " ";
-            e.fg += ".";
-            for (std::size_t k = i + 1; k < end; ++k) {
-                e.text += "\u2588";
-                e.fg += "0123456789abcdef"[colour];
-            }
+            if (colour < 0) break;
+            const char lettering = colour == 7 || colour >= 10 ? '0' : 'f';
+            e.text += " " + code + std::string(end - i - 3, ' ');
+            e.fg += "." + std::string(2, lettering) + std::string(end - i - 3, '.');
+            e.bg += "?" + std::string(end - i - 1, Hex[colour]);
             i = end;
             if (i + 1 >= plain.size() || plain[i + 1] == ' ') {
                 e.text += " ";
                 e.fg += ".";
+                e.bg += "?";
                 ++i;
             }
             continue;
         }
         e.text += plain[i];
         e.fg += plain[i] == ' ' ? '.' : '?';
+        e.bg += '?';
         ++i;
     }
     return e;
@@ -135,16 +138,17 @@ TEST_F(ShowDemo, ColoursInATerminalAreThePcColours) {
     for (std::size_t at = 0, end; (end = plain.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(plain.substr(at, end - at));
     ASSERT_EQ(lines.size(), 19u);
-    int blocks = 0;
+    int blackOrWhite = 0;
     for (std::size_t r = 0; r < lines.size(); ++r) {
         SCOPED_TRACE("line " + std::to_string(r + 1) + ": " + lines[r]);
         const Expected e = ColouredLine(lines[r]);
-        const int width = static_cast<int>(e2e::Utf8Length(e.text));
-        EXPECT_EQ(session.Text(static_cast<int>(r) + 1, 1, width), e.text);
-        EXPECT_EQ(session.FgText(static_cast<int>(r) + 1, 1, width), e.fg);
-        blocks += static_cast<int>(std::count(e.fg.begin(), e.fg.end(), '0') + std::count(e.fg.begin(), e.fg.end(), 'f'));
+        const int row = static_cast<int>(r) + 1, width = static_cast<int>(e.text.size());
+        EXPECT_EQ(session.Text(row, 1, width), e.text);
+        EXPECT_EQ(session.FgText(row, 1, width), e.fg);
+        EXPECT_EQ(session.BgText(row, 1, width), e.bg);
+        blackOrWhite += static_cast<int>(std::count(e.bg.begin(), e.bg.end(), '0') + std::count(e.bg.begin(), e.bg.end(), 'f'));
     }
-    EXPECT_GT(blocks, 0) << "no black or white shape among the levels compared";
+    EXPECT_GT(blackOrWhite, 0) << "no black or white shape among the levels compared";
 }
 #endif
 

@@ -44,11 +44,12 @@ bool ShowPicture(const std::string& path) {
             const e2e::Cell cell = session.CellAt(r + 1, c + 1);
             const char32_t ch = FirstChar(cell.ch);
             const int code = ch < 0x80 ? static_cast<int>(ch) : platform::terminal::Cp437CodeOf(ch);
-            const int pc = e2e::PcColourOfIndex(cell.fg);
+            // The terminal's own colours: light grey on black.
+            const int fg = e2e::PcColourOfIndex(cell.fg), bg = e2e::PcColourOfIndex(cell.bg);
             cells[(r * Columns + c) * 2] = static_cast<uint8_t>(code < 0 ? '?' : code);
-            cells[(r * Columns + c) * 2 + 1] = static_cast<uint8_t>(pc < 0 ? 7 : pc);  // the terminal's own: grey
+            cells[(r * Columns + c) * 2 + 1] = static_cast<uint8_t>((fg < 0 ? 7 : fg) | (bg < 0 ? 0 : bg) << 4);
         }
-    const std::string svg = screenshots::ScreenSvg(cells, "kbm show 1 2 on the demo set");
+    const std::string svg = screenshots::ScreenSvg(cells, "kbm show 1 2 on the demo set", true);
     return setdir::WriteBytes(path, svg);
 }
 
