@@ -185,7 +185,7 @@ int RunAtlas(int argc, char** argv) {
     }
     LevelSet set;
     ReadLevelSet(set, names, false);
-    if (!ReportUnreadable(set, "atlas")) return 2;
+    if (!ReportUnreadable(set, "atlas", true)) return 2;
 
     const std::string svg = AtlasSvg(set);
     FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");

@@ -54,7 +54,7 @@ int Options::Usage(const std::string& problem) const {
     return 2;
 }
 
-bool ReportUnreadable(const LevelSet& set, const char* command) {
+bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly) {
     bool readable = true;
     for (const FileImage* file : {&set.start.file, &set.finish.file}) {
         if (file->Found()) continue;
@@ -62,8 +62,12 @@ bool ReportUnreadable(const LevelSet& set, const char* command) {
                      file == &set.start.file ? " (--start names another)" : " (--finish names another)");
         readable = false;
     }
-    std::vector<const FileImage*> files = {&set.start.file, &set.finish.file, &set.scores.file, &set.best.file};
-    for (const MoveFileEntry& m : set.moveFiles) files.push_back(&m.file);
+    std::vector<const FileImage*> files = {&set.start.file, &set.finish.file};
+    if (!layoutsOnly) {
+        files.push_back(&set.scores.file);
+        files.push_back(&set.best.file);
+        for (const MoveFileEntry& m : set.moveFiles) files.push_back(&m.file);
+    }
     for (const FileImage* file : files) {
         if (file->error == 0) continue;
         std::fprintf(stderr, "kbm %s: %s: %s\n", command, file->name.c_str(), std::strerror(file->error));

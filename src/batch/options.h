@@ -33,7 +33,7 @@ private:
 };
 
 // Says on stderr why a set cannot be read: a layout file not found, or a file found that cannot be
-// read. False when there is such a file.
-bool ReportUnreadable(const LevelSet& set, const char* command);
+// read (only the layout files with layoutsOnly). False when there is such a file.
+bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly = false);
 
 }  // namespace batch

@@ -147,7 +147,7 @@ int RunShow(int argc, char** argv) {
     }
     LevelSet set;
     ReadLevelSet(set, names, false);
-    if (!ReportUnreadable(set, "show")) return 2;
+    if (!ReportUnreadable(set, "show", true)) return 2;
 
     std::vector<long> wanted;
     for (const std::string& operand : operands) {

@@ -1,5 +1,6 @@
 // kbm show: the boards as text, and as PC colours in a terminal.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -77,6 +78,27 @@ TEST_F(ShowDemo, LevelsDefaultToAllAndOthersAreRefused) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("kbm show: no level \"" + std::string(wrong) + "\": the set has levels 1 to 6\n", 0), 0u)
             << r.err;
+    }
+}
+
+TEST_F(ShowDemo, ShowAndAtlasNeedOnlyTheLayoutFiles) {
+    const std::string shown = Kbm({"show"}).out;
+    const std::string drawn = Kbm({"atlas", "-"}).out;
+    ASSERT_EQ(unlink("KBBEST.DAT"), 0);
+    ASSERT_EQ(unlink("KBSCR.DAT"), 0);
+    ASSERT_EQ(mkdir("KBSCR.DAT", 0755), 0);  // there, and unreadable
+    const batchrun::Result show = Kbm({"show"}), atlas = Kbm({"atlas", "-"});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_EQ(show.out, shown);
+    EXPECT_EQ(atlas.status, 0) << atlas.err;
+    EXPECT_EQ(atlas.out, drawn);
+
+    ASSERT_EQ(unlink("KBEND.DAT"), 0);
+    for (const char* command : {"show", "atlas"}) {
+        const batchrun::Result r = Kbm({command, "--finish", "kbend.dat", "-"});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kbm " + std::string(command) + ": kbend.dat: no such file in the folder (--finish names another)\n");
     }
 }
 
