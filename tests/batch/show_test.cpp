@@ -172,6 +172,46 @@ TEST_F(ShowDemo, ColoursInATerminalAreThePcColours) {
     }
     EXPECT_GT(blackOrWhite, 0) << "no black or white shape among the levels compared";
 }
+
+// A terminal of 8 colours has no bright backgrounds: shapes are blocks in the foreground colour, the
+// bright half bold. (Its palette index is the ANSI one: PC blue is ANSI 4, PC red ANSI 1, and so on.)
+TEST_F(ShowDemo, EightColoursGiveBlocksOfColour) {
+    constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const std::string plain = Kbm({"show", "--plain", "1"}).out;
+    e2e::Options options;
+    options.args = {"show", "1"};
+    options.env = {{"TERM", "xterm"}};
+    for (const char* name : {"KBSTART.DAT", "KBEND.DAT"}) options.files.push_back({name, setdir::ReadBytes(name)});
+    e2e::Session session(options);
+    ASSERT_TRUE(session.Start(KBM_BINARY)) << session.Error();
+    ASSERT_TRUE(session.WaitExit(5000)) << session.Dump();
+    EXPECT_EQ(session.ExitStatus(), 0);
+
+    static const char* const Codes[16] = {"BK", "BL", "GR", "CY", "RE", "MA", "BR", "LA",
+                                          "DG", "LB", "LG", "LC", "LR", "LM", "YE", "WH"};
+    int shapes = 0, bright = 0;
+    std::size_t at = plain.find('\n', plain.find('\n') + 1) + 1;  // past the two heading lines
+    for (int row = 3; row <= 9; ++row) {
+        const std::string line = plain.substr(at, plain.find('\n', at) - at);
+        at += line.size() + 1;
+        for (std::size_t col = 0; col + 2 < line.size(); ++col) {
+            if (line[col] != '|' || line[col + 1] == ' ') continue;
+            int colour = -1;
+            for (int c = 0; c < 16; ++c)
+                if (line.compare(col + 1, 2, Codes[c]) == 0) colour = c;
+            ASSERT_GE(colour, 0) << line;
+            SCOPED_TRACE("row " + std::to_string(row - 2) + " column " + std::to_string(col + 2));
+            const e2e::Cell cell = session.CellAt(row, static_cast<int>(col) + 2);
+            EXPECT_EQ(cell.ch, "\u2588");
+            EXPECT_EQ(cell.fg, AnsiOfPc[colour & 7]);
+            EXPECT_EQ(cell.bold, colour >= 8);
+            ++shapes;
+            bright += colour >= 8;
+        }
+    }
+    EXPECT_GT(bright, 0);
+    EXPECT_LT(bright, shapes);
+}
 #endif
 
 }  // namespace
