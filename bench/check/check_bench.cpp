@@ -54,12 +54,50 @@ bool WriteFullSet() {
               setdir::WriteBytes("KBSCR.DAT", scores) && setdir::WriteBytes("KBBEST.DAT", setdir::BestScoresBytes());
     for (int level = 1; level <= Levels && ok; ++level)
         ok = setdir::WriteBytes("KBMOVE" + std::to_string(level) + ".DAT", std::string(512, static_cast<char>(level)));
+    return ok;
+}
+
+bool WriteOtherFiles() {
+    bool ok = true;
     for (int i = 0; i < OtherFiles && ok; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "other-%06d.txt", i);
         ok = setdir::WriteBytes(name, "x");
     }
     return ok;
+}
+
+struct Times {
+    double kbm, cat, list;
+};
+
+// Side by side, one of each in turn, so that all meet the same state of the machine.
+bool Measure(const std::vector<std::string>& setFiles, Times& times) {
+    std::vector<double> kbm, cat, list;
+    for (int run = 0; run < Runs; ++run) {
+        Clock::time_point t0 = Clock::now();
+        const batchrun::Result k = batchrun::Kbm({"check"});
+        kbm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        const batchrun::Result c = batchrun::RunProgram("cat", setFiles);
+        cat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        const batchrun::Result l = batchrun::RunProgram("ls", {"-f"});
+        list.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (k.status != 0 || !k.out.empty() || c.status != 0 || l.status != 0) {
+            std::fprintf(stderr, "check bench: a run failed (kbm %d, cat %d, ls %d)\n%s%s", k.status, c.status,
+                         l.status, k.out.c_str(), k.err.c_str());
+            return false;
+        }
+    }
+    times = {Median(kbm), Median(cat), Median(list)};
+    return true;
+}
+
+void Print(const char* folder, const Times& t) {
+    std::printf("  %s:\n", folder);
+    std::printf("    kbm check %8.2f ms   cat %8.2f ms   ls -f %8.2f ms   kbm/cat %6.2f   kbm/(cat + ls -f) %5.2f\n",
+                t.kbm, t.cat, t.list, t.kbm / t.cat, t.kbm / (t.cat + t.list));
 }
 
 }  // namespace
@@ -73,39 +111,18 @@ int main() {
     std::vector<std::string> setFiles = {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT"};
     for (int level = 1; level <= Levels; ++level) setFiles.push_back("KBMOVE" + std::to_string(level) + ".DAT");
 
-    const batchrun::Result first = batchrun::Kbm({"check"});
-    if (first.status != 0 || !first.out.empty()) {
-        std::fprintf(stderr, "check bench: the bench set is not sound (status %d):\n%s%s", first.status,
-                     first.out.c_str(), first.err.c_str());
+    Times alone, crowded;
+    if (!Measure(setFiles, alone)) return 1;
+    if (!WriteOtherFiles()) {
+        std::fprintf(stderr, "check bench: cannot write the other files in %s\n", dir.Path().c_str());
         return 1;
     }
-
-    // Side by side, one of each in turn, so that both meet the same state of the machine.
-    std::vector<double> kbm, cat, list;
-    for (int run = 0; run < Runs; ++run) {
-        Clock::time_point t0 = Clock::now();
-        const batchrun::Result k = batchrun::Kbm({"check"});
-        kbm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        t0 = Clock::now();
-        const batchrun::Result c = batchrun::RunProgram("cat", setFiles);
-        cat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        t0 = Clock::now();
-        const batchrun::Result l = batchrun::RunProgram("ls", {"-f"});
-        list.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-        if (k.status != 0 || c.status != 0 || l.status != 0) {
-            std::fprintf(stderr, "check bench: a run failed (kbm %d, cat %d, ls %d)\n", k.status, c.status, l.status);
-            return 1;
-        }
-    }
-    const double k = Median(kbm), c = Median(cat), l = Median(list);
-    std::printf("kbm check against cat of the same files: %d levels, full scoreboard, %d move files, %d other files "
-                "in the folder; medians of %d runs each, measured together\n",
-                Levels, Levels, OtherFiles, Runs);
-    std::printf("  kbm check          %8.2f ms\n", k);
-    std::printf("  cat (103 files)    %8.2f ms\n", c);
-    std::printf("  ls -f of the folder %7.2f ms\n", l);
-    std::printf("  ratio kbm / cat    %8.2f\n", k / c);
-    std::printf("  ratio kbm / (cat + ls -f) %5.2f\n", k / (c + l));
+    if (!Measure(setFiles, crowded)) return 1;
+    std::printf("kbm check against cat of the same files (%zu: %d levels, full scoreboard, %d move files) and ls -f of "
+                "the folder; medians of %d runs each, measured together\n",
+                setFiles.size(), Levels, Levels, Runs);
+    Print("the set alone in its folder", alone);
+    Print("with 100000 other files in the folder", crowded);
 
     // How often each file was opened and the folder read, from the system calls themselves.
     if (batchrun::RunProgram("strace", {"-V"}).status == 0) {
