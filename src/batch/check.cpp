@@ -258,10 +258,11 @@ void CheckLevels(const LevelSet& set, Findings& out) {
                     onlyStart[i] = std::max(0, a[i] - b[i]);
                     onlyFinish[i] = std::max(0, b[i] - a[i]);
                 }
+                const std::string startOnly = PieceList(onlyStart), finishOnly = PieceList(onlyFinish);
                 std::string text = "the finish holds other pieces than the start:";
-                if (!PieceList(onlyStart).empty()) text += " only the start has " + PieceList(onlyStart);
-                if (!PieceList(onlyStart).empty() && !PieceList(onlyFinish).empty()) text += ";";
-                if (!PieceList(onlyFinish).empty()) text += " only the finish has " + PieceList(onlyFinish);
+                if (!startOnly.empty()) text += " only the start has " + startOnly;
+                if (!startOnly.empty() && !finishOnly.empty()) text += ";";
+                if (!finishOnly.empty()) text += " only the finish has " + finishOnly;
                 out.Warning(set.finish.file.Shown(), n, 0, text);
             }
         }
