@@ -2,10 +2,11 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Running kbm needs only a compiler, CMake, ncurses and the ALSA headers; the tests need the rest
-# (dpkg-dev, file and lintian for the package and its check).
+# (dpkg-dev, file and lintian for the package and its check; librsvg2-bin and zlib1g-dev for
+# the atlas picture test).
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libasound2-dev
-PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian
-BENCH_PACKAGES := dialog
+PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev
+BENCH_PACKAGES := dialog strace
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
 # FUZZ_RUNS executions when clang-14 is there.
@@ -58,8 +59,9 @@ run: run-deps
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench
 	$(BUILD)/kbm_bench
+	$(BUILD)/kbm_check_bench
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON
@@ -89,7 +91,8 @@ install: build
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# The README's pictures, docs/*.svg, rendered from the program's own screens.
+# The README's pictures, docs/*.svg, rendered from the program's own screens and batch commands.
 pictures: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_screenshots kbm_batch_pictures
 	$(BUILD)/kbm_screenshots docs
+	$(BUILD)/kbm_batch_pictures docs

@@ -30,7 +30,7 @@ static_assert(std::size(Palette) == 16);
 uint8_t CharAt(const uint8_t* cells, int col, int row) { return cells[row * 160 + col * 2]; }
 uint8_t AttrAt(const uint8_t* cells, int col, int row) { return cells[row * 160 + col * 2 + 1]; }
 int Foreground(uint8_t attr) { return attr & 0x0F; }
-int Background(uint8_t attr) { return (attr >> 4) & 0x07; }  // bit 7 is blink, not a bright background
+int Background(uint8_t attr, bool bright) { return (attr >> 4) & (bright ? 0x0F : 0x07); }  // else bit 7 is blink
 
 // Nothing to draw on top of the background: blank, NUL and the no-break space.
 bool Blank(uint8_t c) { return c == 0 || c == ' ' || c == 0xFF; }
@@ -59,7 +59,7 @@ std::string Number(double v, int decimals = 2) {
 
 }  // namespace
 
-std::string ScreenSvg(const uint8_t* cells, const std::string& title) {
+std::string ScreenSvg(const uint8_t* cells, const std::string& title, bool brightBackgrounds) {
     const int width = Columns * CellWidth, height = Rows * CellHeight;
     std::string out;
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
@@ -71,9 +71,9 @@ std::string ScreenSvg(const uint8_t* cells, const std::string& title) {
     out += "<g shape-rendering=\"crispEdges\">\n";
     for (int row = 0; row < Rows; ++row) {
         for (int col = 0; col < Columns;) {
-            const int bg = Background(AttrAt(cells, col, row));
+            const int bg = Background(AttrAt(cells, col, row), brightBackgrounds);
             int end = col + 1;
-            while (end < Columns && Background(AttrAt(cells, end, row)) == bg) ++end;
+            while (end < Columns && Background(AttrAt(cells, end, row), brightBackgrounds) == bg) ++end;
             out += "<rect x=\"" + std::to_string(col * CellWidth) + "\" y=\"" + std::to_string(row * CellHeight) +
                    "\" width=\"" + std::to_string((end - col) * CellWidth) + "\" height=\"" +
                    std::to_string(CellHeight) + "\" fill=\"" + Palette[bg] + "\"/>\n";

@@ -6,7 +6,8 @@
 namespace screenshots {
 
 // cells: character then attribute byte per cell, row by row, as screen::ScreenBuffer holds them.
-// Blinking cells are drawn in their visible phase.
-std::string ScreenSvg(const uint8_t* cells, const std::string& title);
+// Blinking cells are drawn in their visible phase; with brightBackgrounds bit 7 is the bright half of
+// the background instead, as a terminal of 16 colours shows it.
+std::string ScreenSvg(const uint8_t* cells, const std::string& title, bool brightBackgrounds = false);
 
 }  // namespace screenshots

@@ -1,0 +1,174 @@
+// kbm show [LEVEL ...]: each level's start and finish side by side, in the terminal's PC colours or
+// as text.
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "batch/inspect.h"
+#include "batch/options.h"
+#include "platform/terminal/colours.h"
+
+namespace batch {
+
+namespace {
+
+constexpr const char* ShowHelp =
+    "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [LEVEL ...]\n"
+    "\n"
+    "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
+    "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
+    "it. With --plain, or when the output is not a terminal, each shape is its colour code and S\n"
+    "(square) or R (rectangle). The levels default to all of them. No file is changed.\n"
+    "\n"
+    "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
+    "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+    "  --dir DIR      the level set's folder (default: the current folder)\n"
+    "  --plain        text only, whatever the output is\n"
+    "\n"
+    "Exit status: 0 shown, 2 the set cannot be read or the arguments are wrong.\n";
+
+using platform::terminal::ColourDepth;
+
+constexpr int BoardWidth = 36;  // a separator, then five columns a cell
+
+// The colour depth to draw in: none when the output is no terminal or its terminfo entry is unknown.
+ColourDepth OutputDepth(bool plain) {
+    if (plain || !isatty(STDOUT_FILENO)) return ColourDepth::None;
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return ColourDepth::None;
+    return platform::terminal::DepthOf(tigetnum(const_cast<char*>("colors")));
+}
+
+std::string Foreground(uint8_t colour, ColourDepth depth) {
+    const platform::terminal::TerminalColour c = platform::terminal::ForegroundOf(colour, depth);
+    char code[24];
+    if (depth == ColourDepth::Full256)
+        std::snprintf(code, sizeof code, "\x1b[38;5;%dm", c.index);
+    else if (c.index >= 8)
+        std::snprintf(code, sizeof code, "\x1b[%dm", 90 + c.index - 8);
+    else
+        std::snprintf(code, sizeof code, "\x1b[%s%dm", c.bold ? "1;" : "", 30 + c.index);
+    return code;
+}
+
+// A shape's own colour as the background of its cells; only terminals of 16 colours and more have
+// the bright half there.
+std::string Background(uint8_t colour, ColourDepth depth) {
+    const uint8_t index = platform::terminal::ForegroundOf(colour, depth).index;
+    char code[24];
+    if (depth == ColourDepth::Full256)
+        std::snprintf(code, sizeof code, "\x1b[48;5;%dm", index);
+    else
+        std::snprintf(code, sizeof code, "\x1b[%dm", index >= 8 ? 100 + index - 8 : 40 + index);
+    return code;
+}
+
+// The code written on a shape: white on the dark colours, black on the light ones.
+uint8_t LetteringOn(uint8_t colour) { return colour == 7 || colour >= 10 ? 0 : 15; }
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+// One board row, BoardWidth columns: "|RE S|BL R     |..."; in colour the same columns, each shape
+// its colour with its code on it (a black or a white shape stays visible on any terminal), or on 8
+// colours, which have no bright backgrounds, blocks in the shape's colour.
+std::string BoardRowText(const DecodedRow& row, ColourDepth depth) {
+    if (!row.Ok()) return Padded(" (row does not decode)", BoardWidth);
+    std::string text = depth == ColourDepth::None ? "|" : " ";
+    for (const Shape& s : row.shapes) {
+        const std::size_t width = s.cells == 2 ? 9 : 4;
+        if (depth == ColourDepth::None) {
+            text += Padded(std::string(ColourCode(s.colour)) + (s.cells == 2 ? " R" : " S"), width) + "|";
+        } else if (depth == ColourDepth::Eight) {
+            text += Foreground(s.colour, depth);
+            for (std::size_t i = 0; i < width; ++i) text += "\u2588";
+            text += "\x1b[0m ";
+        } else {
+            text += Background(s.colour, depth) + Foreground(LetteringOn(s.colour), depth) +
+                    Padded(ColourCode(s.colour), width) + "\x1b[0m ";
+        }
+    }
+    return text;
+}
+
+struct Side {
+    const LayoutImage& layout;
+    const char* name;  // "start", "finish"
+};
+
+void ShowLevel(const LevelSet& set, long level, ColourDepth depth) {
+    const Side sides[2] = {{set.start, "start"}, {set.finish, "finish"}};
+    std::string text = "Level " + std::to_string(level) + "\n   " + Padded("start", BoardWidth + 3) + "finish\n";
+    std::string faults;
+    for (int r = 1; r <= levels::RowsPerLevel; ++r) {
+        text += std::to_string(r) + "  ";
+        for (int s = 0; s < 2; ++s) {
+            const Side& side = sides[s];
+            std::string board;
+            if (level > side.layout.Levels()) {
+                board = Padded(r == 1 ? " (no such level in " + side.layout.file.Shown() + ")" : "", BoardWidth);
+            } else {
+                const DecodedRow d = DecodeRow(side.layout.Row(level, r));
+                board = BoardRowText(d, depth);
+                if (!d.Ok())
+                    faults += "   " + std::string(side.name) + " row " + std::to_string(r) + ": " + DescribeFault(d) + "\n";
+            }
+            text += board + (s == 0 ? "   " : "");
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        text += "\n";
+    }
+    std::fputs((text + faults).c_str(), stdout);
+}
+
+}  // namespace
+
+int RunShow(int argc, char** argv) {
+    Options options("show", ShowHelp);
+    SetNames names;
+    std::string dir;
+    bool plain = false;
+    options.Value("--start", names.start);
+    options.Value("--finish", names.finish);
+    options.Value("--dir", dir);
+    options.Flag("--plain", plain);
+    std::vector<std::string> operands;
+    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "kbm show: %s: %s\n", dir.c_str(), std::strerror(errno));
+        return 2;
+    }
+    LevelSet set;
+    ReadLevelSet(set, names, false);
+    if (!ReportUnreadable(set, "show", true)) return 2;
+
+    std::vector<long> wanted;
+    for (const std::string& operand : operands) {
+        char* end = nullptr;
+        errno = 0;
+        const long level = std::strtol(operand.c_str(), &end, 10);
+        if (operand.empty() || *end != '\0' || errno != 0 || level < 1 || level > set.Levels())
+            return options.Usage("no level \"" + operand + "\": " +
+                                 (set.Levels() == 0 ? std::string("the set has no levels")
+                                                    : "the set has levels 1 to " + std::to_string(set.Levels())));
+        wanted.push_back(level);
+    }
+    if (operands.empty())
+        for (long level = 1; level <= set.Levels(); ++level) wanted.push_back(level);
+
+    const ColourDepth depth = OutputDepth(plain);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (i > 0) std::fputs("\n", stdout);
+        ShowLevel(set, wanted[i], depth);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 2;
+}
+
+}  // namespace batch
