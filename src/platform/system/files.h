@@ -18,7 +18,7 @@ int ReadFolder(std::vector<std::string>& names);
 int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
 int FlushFolder();
-bool FolderWritable();
+int FolderWritable();
 std::string FolderPath();
 int LockFolder(bool wait);
 void UnlockFolder();

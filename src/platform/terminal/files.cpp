@@ -18,7 +18,7 @@ int ReadFolder(std::vector<std::string>& names) { return system::ReadFolder(name
 int RenameEntry(const std::string& from, const std::string& to) { return system::RenameEntry(from, to); }
 int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
 int FlushFolder() { return system::FlushFolder(); }
-bool FolderWritable() { return system::FolderWritable(); }
+int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }
 int LockFolder(bool wait) { return system::LockFolder(wait); }
 void UnlockFolder() { system::UnlockFolder(); }
