@@ -8,7 +8,9 @@
 
 #include "level_set_dir.h"
 #include "levels/level_commands.h"
+#include "levels/set_change.h"
 #include "levels/set_files.h"
+#include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/screen_state.h"
 #include "screen_picture.h"
@@ -385,3 +387,116 @@ TEST_F(LevelsSwapTest, AFileOrFolderThatRefusesWritingLeavesEveryFileUnchanged) 
 }
 
 }  // namespace
+
+namespace {
+
+void PutBack(const Snapshot& set) {
+    for (const auto& entry : setdir::TakeSnapshot()) std::remove(entry.first.c_str());
+    for (const auto& [name, bytes] : set) setdir::WriteBytes(name, bytes);
+}
+
+void FreshState() {
+    fake::Reset();
+    screen::ResetState();
+    shell::ResetState();
+    levels::ResetState();
+}
+
+// Runs a swap of 3 and 9 that may be cut short by a crash; then a start recovers the set.
+long SwapOperations = 0;  // the file operations of the last swap
+bool CrashedSwap() {
+    bool crashed = false;
+    fake::Push(SwapScript({"3", "9"}));
+    try {
+        shell::RunProgram();
+    } catch (const fake::Crashed&) {
+        crashed = true;
+    } catch (const fake::ProgramEnded&) {
+    }
+    SwapOperations = fake::FileOperations;
+    FreshState();
+    levels::RecoverSet();
+    return crashed;
+}
+
+}  // namespace
+
+// For each way the move files can stand: a kill, a power cut (unflushed writes dropped, or the last
+// one torn) or a failing operation at every file operation of the swap, journal included. A start
+// afterwards finds the set byte for byte as it was or as the whole swap leaves it, nothing left over.
+TEST_F(LevelsSwapTest, AKillPowerCutOrFailureAtAnyFileOperationLeavesTheSetAsItWasOrSwapped) {
+    struct Case {
+        const char* name;
+        bool from, to;  // move files of levels 3 and 9
+    };
+    const Case Cases[] = {{"both move files", true, true},
+                          {"only from's", true, false},
+                          {"only to's", false, true},
+                          {"neither", false, false}};
+    const fake::PowerCut Cuts[] = {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast};
+    const char* const CutNames[] = {"kill", "power cut", "torn write"};
+    int points = 0, mixed = 0, errorPoints = 0;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        if (c.from) setdir::WriteBytes("KBMOVE3.DAT", "three");
+        if (c.to) setdir::WriteBytes("KBMOVE9.DAT", "nine");
+        const Snapshot before = setdir::TakeSnapshot();
+        Snapshot after = Swapped(before, 3, 9, {"03", "09", "10", "10"});
+        after.erase("KBMOVE3.DAT");
+        after.erase("KBMOVE9.DAT");
+        if (c.from) after["KBMOVE9.DAT"] = "three";
+        if (c.to) after["KBMOVE3.DAT"] = "nine";
+
+        EXPECT_FALSE(CrashedSwap());
+        const long operations = SwapOperations;
+        ASSERT_TRUE(setdir::TakeSnapshot() == after);
+        ASSERT_GT(operations, 8);
+        for (int cut = 0; cut < 3; ++cut)
+            for (long at = 1; at <= operations; ++at) {
+                SCOPED_TRACE(std::string(CutNames[cut]) + " before operation " + std::to_string(at));
+                PutBack(before);
+                FreshState();
+                fake::FileFaults.crashAt = at;
+                fake::FileFaults.power = Cuts[cut];
+                EXPECT_TRUE(CrashedSwap());
+                const Snapshot now = setdir::TakeSnapshot();
+                ++points;
+                if (now != before && now != after) ++mixed;
+                EXPECT_TRUE(now == before || now == after);
+            }
+        for (long at = 1; at <= operations; ++at) {
+            SCOPED_TRACE("failure at operation " + std::to_string(at));
+            PutBack(before);
+            FreshState();
+            fake::FileFaults.failAt = at;
+            fake::FileFaults.failError = at % 2 ? EIO : ENOSPC;
+            fake::Push(SwapScript({"3", "9"}));
+            int status = 0;
+            try {
+                status = shell::RunProgram();
+            } catch (const fake::ProgramEnded& e) {
+                status = e.status;
+            }
+            ++errorPoints;
+            const Snapshot now = setdir::TakeSnapshot();
+            if (at == operations) {
+                // The folder's last flush, once the journal is gone: the swap stands.
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(now == after);
+                continue;
+            }
+            EXPECT_NE(status, 0);
+            EXPECT_TRUE(now == before);
+            ASSERT_EQ(fake::ReportedLines.size(), 2u);
+            EXPECT_NE(fake::ReportedLines[1].find("the level set is as it was"), std::string::npos)
+                << fake::ReportedLines[1];
+        }
+    }
+    std::printf("[ measured ] swap: %d crash points (kill, power cut, torn write), %d left a mixed set; %d error "
+                "points\n",
+                points, mixed, errorPoints);
+}
