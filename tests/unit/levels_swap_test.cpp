@@ -500,3 +500,59 @@ TEST_F(LevelsSwapTest, AKillPowerCutOrFailureAtAnyFileOperationLeavesTheSetAsItW
                 "points\n",
                 points, mixed, errorPoints);
 }
+
+namespace {
+const std::vector<fake::Tone> ErrorCue = {{400, 100}, {750, 50}, {500, 150}};
+}  // namespace
+
+// No level could pass the prompt: the Swap says so as Modify does and ends, instead of asking for ever.
+TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
+    for (const char* empty : {"KBSTART.DAT", "KBEND.DAT"}) {
+        SCOPED_TRACE(empty);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        setdir::WriteBytes(empty, setdir::LayoutBytes(1, 1).substr(0, 6 * 15));
+        const Snapshot before = setdir::TakeSnapshot();
+        std::vector<fake::Step> steps;
+        Field(steps, "S", 1);
+        // the three names as offered, then a key for the message
+        steps.insert(steps.end(), {fake::Enter, fake::Enter, fake::Enter, fake::Key(' ')});
+        fake::Push(steps);
+        bool waited = false;
+        try {
+            shell::RunProgram();
+        } catch (const fake::ScriptExhausted&) {
+            waited = true;  // for the next command
+        }
+        EXPECT_TRUE(waited);
+        EXPECT_NE(picture::ScreenRows(1, 4, 80, 4)[0].find("Choose action. F"), std::string::npos);
+        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_TRUE(setdir::TakeSnapshot() == before);
+    }
+}
+
+// The finishing layout must be another file than the starting one: the same entry in another case,
+// or another name of the same file, is refused with the error cue and asked for again.
+TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
+    for (const char* second : {"kbstart.dat", "LINKED.DAT"}) {
+        SCOPED_TRACE(second);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        ASSERT_EQ(link("KBSTART.DAT", "LINKED.DAT"), 0);
+        Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
+        expected["LINKED.DAT"] = expected["KBSTART.DAT"];
+        std::vector<fake::Step> steps;
+        Field(steps, "S", 1);
+        steps.push_back(fake::Enter);
+        Field(steps, second, 12);
+        const std::vector<fake::Step> rest = SwapScript({"3", "9"});
+        steps.insert(steps.end(), rest.begin() + 3, rest.end());  // KBEND.DAT as offered, and on
+        EXPECT_EQ(RunKbm(steps), 0);
+        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+    }
+}
