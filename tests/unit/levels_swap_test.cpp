@@ -556,3 +556,35 @@ TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
         EXPECT_TRUE(setdir::TakeSnapshot() == expected);
     }
 }
+
+// The folder is read only for a name not found as typed, and at most once for each: a layout file
+// typed in another case is found once at its prompt, and an absent move file once.
+TEST_F(LevelsSwapTest, TheFolderIsReadAtMostOnceForEachNameNotFoundAsTyped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        bool moveFiles;
+        long reads;
+    };
+    const Case Cases[] = {
+        {"names as stored, both move files", {}, true, 1},                // MOVES.TMP
+        {"names as stored, no move files", {}, false, 2},                 // KBMOVE3.DAT, KBMOVE9.DAT
+        {"layouts in small letters", {"kbstart.dat", "kbend.dat"}, true, 3},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        if (c.moveFiles) {
+            setdir::WriteBytes("KBMOVE3.DAT", "three");
+            setdir::WriteBytes("KBMOVE9.DAT", "nine");
+        }
+        Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
+        if (c.moveFiles) std::swap(expected["KBMOVE3.DAT"], expected["KBMOVE9.DAT"]);
+        EXPECT_EQ(RunKbm(SwapScript({"3", "9"}, c.names)), 0);
+        EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+        EXPECT_EQ(fake::FolderReads, c.reads);
+    }
+}
