@@ -27,7 +27,9 @@ struct FileImage {
     std::vector<RecordWrite> before;
 };
 
-// A rename and the file it moves, known by what stays the same across renames.
+// A rename and the file it moves, known by its content: that survives a copy of the folder and a
+// file system whose file numbers change from one mount to the next. Files of equal content may be
+// taken for each other, which leaves the same bytes under every name.
 struct JournalRename {
     std::string from, to;
     long long file = -1;
@@ -202,6 +204,24 @@ bool RemoveJournal(Failure& failure) {
            failure.Check(platform::FlushFolder(), "flush", ".");
 }
 
+// Size and checksum of a file's content, as a non-negative number; negative: the error.
+long long Fingerprint(const std::string& name) {
+    const int fd = platform::OpenFile(name, platform::OpenMode::Read);
+    if (fd < 0) return fd;
+    uint64_t hash = 1469598103934665603ULL;
+    long offset = 0;
+    char buffer[8192];
+    long got;
+    while ((got = platform::ReadAt(fd, buffer, sizeof buffer, offset)) > 0) {
+        for (long i = 0; i < got; ++i) hash = (hash ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ULL;
+        offset += got;
+    }
+    platform::CloseFile(fd);
+    if (got < 0) return got;
+    hash = (hash ^ static_cast<uint64_t>(offset)) * 1099511628211ULL;
+    return static_cast<long long>(hash >> 1);
+}
+
 // Undoes the renames that were made, last first: `made` of them when known, otherwise each one
 // whose new name holds the very file it moved (its old name is free then, as a rename never replaces).
 bool UndoRenames(const std::vector<JournalRename>& renames, long made, Failure& failure) {
@@ -209,7 +229,7 @@ bool UndoRenames(const std::vector<JournalRename>& renames, long made, Failure& 
     for (long i = static_cast<long>(renames.size()) - 1; i >= 0; --i) {
         const JournalRename& r = renames[static_cast<std::size_t>(i)];
         if (made >= 0 ? i >= made
-                      : platform::FileIdentity(r.to) != r.file || platform::KindOf(r.from) != platform::EntryKind::None)
+                      : platform::KindOf(r.from) != platform::EntryKind::None || Fingerprint(r.to) != r.file)
             continue;
         if (!failure.Check(platform::RenameEntry(r.to, r.from), "rename", r.to)) return false;
         any = true;
@@ -226,7 +246,7 @@ bool PlanRenames(const SetChange& change, Journal& journal, Failure& failure) {
             file = files[r.from];
             files.erase(r.from);
         } else {
-            file = platform::FileIdentity(r.from);
+            file = Fingerprint(r.from);
             if (!failure.Check(file < 0 ? file : 0, "rename", r.from)) return false;
         }
         files[r.to] = file;
