@@ -15,6 +15,8 @@ namespace fake {
 FileFaultPlan FileFaults;
 long FileOperations = 0;
 long FolderReads = 0;
+long Flushes = 0;
+long BytesWritten = 0;
 
 namespace {
 
@@ -108,6 +110,8 @@ void ResetFiles() {
     FileFaults = FileFaultPlan();
     FileOperations = 0;
     FolderReads = 0;
+    Flushes = 0;
+    BytesWritten = 0;
     for (const auto& open : OpenNames) platform::system::CloseFile(open.first);
     OpenNames.clear();
     for (; LockDepth > 0; --LockDepth) platform::system::UnlockFolder();
@@ -139,6 +143,11 @@ long ReadAt(int fd, void* bytes, std::size_t count, long offset) { return system
 long WriteAt(int fd, const void* bytes, std::size_t count, long offset) {
     if (const int error = Count()) return error;
     const std::string& name = OpenNames[fd];
+    if (FileFaults.power == PowerCut::None) {
+        const long put = system::WriteAt(fd, bytes, count, offset);
+        if (put > 0) BytesWritten += put;
+        return put;
+    }
     KeepDurable(name);
     Last.any = true;
     Last.name = name;
@@ -146,14 +155,16 @@ long WriteAt(int fd, const void* bytes, std::size_t count, long offset) {
     Last.length = count;
     const std::string now = Contents(name);
     Last.before = now.substr(std::min(static_cast<std::size_t>(offset), now.size()), count);
-    return system::WriteAt(fd, bytes, count, offset);
+    const long put = system::WriteAt(fd, bytes, count, offset);
+    if (put > 0) BytesWritten += put;
+    return put;
 }
 
 long FileSize(int fd) { return system::FileSize(fd); }
 
 int TruncateFile(int fd, long size) {
     if (const int error = Count()) return error;
-    KeepDurable(OpenNames[fd]);
+    if (FileFaults.power != PowerCut::None) KeepDurable(OpenNames[fd]);
     return system::TruncateFile(fd, size);
 }
 
@@ -162,6 +173,7 @@ int FlushFile(int fd) {
     const std::string& name = OpenNames[fd];
     Durable.erase(name);
     if (Last.name == name) Last = LastWrite();
+    ++Flushes;
     return system::FlushFile(fd);
 }
 
@@ -199,6 +211,7 @@ int RemoveEntry(const std::string& name) {
 int FlushFolder() {
     if (const int error = Count()) return error;
     FolderChanges.clear();
+    ++Flushes;
     return system::FlushFolder();
 }
 

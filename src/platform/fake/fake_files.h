@@ -12,7 +12,7 @@ enum class PowerCut { None, DropUnflushed, TearLast };
 
 struct FileFaultPlan {
     long crashAt = 0;   // the operation (counted from 1) before which the program dies; 0: never
-    PowerCut power = PowerCut::None;
+    PowerCut power = PowerCut::None;  // unflushed data are tracked only when a power cut is planned
     long failAt = 0;    // the operation that fails instead of being made; 0: none
     int failError = 5;  // EIO
 };
@@ -23,6 +23,9 @@ extern FileFaultPlan FileFaults;
 extern long FileOperations;
 // Reads of the whole folder so far.
 extern long FolderReads;
+// Flushes of files and of the folder, and bytes written, so far.
+extern long Flushes;
+extern long BytesWritten;
 
 // Thrown at the crash point; every file the program had open is closed, its lock let go.
 struct Crashed {
