@@ -118,7 +118,114 @@ TEST_F(SetChangeTest, CrashAtAnyOperationIsRecoveredWholeOrNotAtAll) {
             // A kill after the journal is gone leaves the change made.
             EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::None);
         }
-    std::printf("crash points tried: %d, mixed sets left: %d\n", points, mixed);
+    std::printf("[ measured ] crash points tried: %d, mixed sets left: %d\n", points, mixed);
 }
 
 }  // namespace
+
+namespace {
+
+void PutBack(const Snapshot& set) {
+    for (const auto& entry : setdir::TakeSnapshot()) std::remove(entry.first.c_str());
+    for (const auto& [name, bytes] : set) setdir::WriteBytes(name, bytes);
+}
+
+// Runs the change with a crash planned at `at`; false when it ran to its end.
+bool CrashedAt(const levels::SetChange& change, long at) {
+    fake::ResetFiles();
+    fake::FileFaults.crashAt = at;
+    try {
+        levels::ApplyChange(change);
+    } catch (const fake::Crashed&) {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A kill while a start puts the set back is put right by the next start.
+TEST_F(SetChangeTest, ACrashDuringRecoveryIsRecoveredAtTheNextStart) {
+    const Snapshot after = After();
+    int points = 0;
+    for (long at = 5; CrashedAt(change, at); ++at) {  // from the first write of the change on
+        const Snapshot interrupted = setdir::TakeSnapshot();
+        if (interrupted.count(levels::JournalName) == 0) break;  // cut after the journal's removal
+        fake::ResetFiles();
+        levels::RecoverSet();
+        const long recoveryOperations = fake::FileOperations;
+        for (long during = 1; during <= recoveryOperations; ++during) {
+            SCOPED_TRACE("change cut at " + std::to_string(at) + ", recovery at " + std::to_string(during));
+            PutBack(interrupted);
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = during;
+            EXPECT_THROW(levels::RecoverSet(), fake::Crashed);
+            fake::ResetFiles();
+            levels::RecoverSet();
+            const Snapshot now = setdir::TakeSnapshot();
+            EXPECT_TRUE(now == before || now == after);
+            ++points;
+        }
+        PutBack(before);
+    }
+    EXPECT_GT(points, 20);
+    std::printf("[ measured ] crashes during recovery: %d points\n", points);
+}
+
+// When putting back fails too, the journal stays and says so; the next start restores the set.
+TEST_F(SetChangeTest, WhenTheRollbackFailsTooTheJournalStaysForTheNextStart) {
+    fake::FileFaults.failAt = 7;  // a write of the change, and everything after it
+    fake::FileFaults.failCount = 1000;
+    const levels::ChangeResult result = levels::ApplyChange(change);
+    EXPECT_EQ(result.error, 5);
+    EXPECT_EQ(result.operation, "write");
+    EXPECT_FALSE(result.restored);
+    EXPECT_EQ(setdir::TakeSnapshot().count(levels::JournalName), 1u);
+    fake::ResetFiles();
+    const levels::Recovery recovery = levels::RecoverSet();
+    EXPECT_EQ(recovery.kind, levels::Recovery::Kind::Restored);
+    EXPECT_EQ(recovery.message, "kbm: the test change was interrupted; the level set was put back as it was before it");
+    EXPECT_EQ(setdir::TakeSnapshot(), before);
+}
+
+// What a start does with a journal it finds, by how the journal stands.
+TEST_F(SetChangeTest, AStartRestoresAWholeJournalDiscardsATornOneAndLeavesAForeignOne) {
+    ASSERT_TRUE(CrashedAt(change, 6));  // after the first write: the set half-changed
+    const std::string journal = setdir::ReadBytes(levels::JournalName);
+    Snapshot half = setdir::TakeSnapshot();
+    half.erase(levels::JournalName);
+    ASSERT_NE(half.at("A.DAT"), before.at("A.DAT"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        levels::Recovery::Kind kind;
+        bool journalStays;
+    };
+    std::string flipped = journal;
+    flipped[flipped.size() - 3] ^= 0x40;
+    const Case Cases[] = {
+        {"whole", journal, levels::Recovery::Kind::Restored, false},
+        {"cut short", journal.substr(0, journal.size() - 10), levels::Recovery::Kind::Discarded, false},
+        {"cut in its header", journal.substr(0, 12), levels::Recovery::Kind::Discarded, false},
+        {"empty", "", levels::Recovery::Kind::Discarded, false},
+        {"a byte changed", flipped, levels::Recovery::Kind::Discarded, false},
+        {"someone else's file", "notes of the designer", levels::Recovery::Kind::Failed, true},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Snapshot set = half;
+        set[levels::JournalName] = c.bytes;
+        PutBack(set);
+        fake::ResetFiles();
+        const levels::Recovery recovery = levels::RecoverSet();
+        EXPECT_EQ(recovery.kind, c.kind);
+        EXPECT_FALSE(recovery.message.empty());
+        Snapshot expected = c.kind == levels::Recovery::Kind::Restored ? before : half;
+        if (c.journalStays) expected[levels::JournalName] = c.bytes;
+        EXPECT_EQ(setdir::TakeSnapshot(), expected);
+    }
+    // A journal that stays stops every change before it begins.
+    const levels::ChangeResult refused = levels::ApplyChange(change);
+    EXPECT_EQ(refused.error, EEXIST);
+    EXPECT_TRUE(refused.restored);
+}

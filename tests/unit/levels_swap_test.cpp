@@ -588,3 +588,25 @@ TEST_F(LevelsSwapTest, TheFolderIsReadAtMostOnceForEachNameNotFoundAsTyped) {
         EXPECT_EQ(fake::FolderReads, c.reads);
     }
 }
+
+// A disk that fails the swap and then every attempt to put it back: the report says that the next
+// start restores the set (and never to run the swap again over it), and the next start does.
+TEST_F(LevelsSwapTest, ASwapThatCannotBePutBackIsRestoredByTheNextStart) {
+    WriteSet();
+    setdir::WriteBytes("KBMOVE3.DAT", "three");
+    const Snapshot before = setdir::TakeSnapshot();
+    fake::FileFaults.failAt = 6;  // the second write of the swap, and everything after it
+    fake::FileFaults.failCount = 1000;
+    EXPECT_EQ(RunKbm(SwapScript({"3", "9"})), EIO);
+    ASSERT_EQ(fake::ReportedLines.size(), 2u);
+    EXPECT_EQ(fake::ReportedLines[0], "Runtime error 5 at write of KBSTART.DAT.");
+    EXPECT_EQ(fake::ReportedLines[1],
+              "kbm: KBSTART.DAT: Input/output error; the level set is half-changed and could not be put back; check "
+              "the file and the disk, and the next start of kbm puts it back as it was");
+    FreshState();
+    const levels::Recovery recovery = levels::RecoverSet();
+    EXPECT_EQ(recovery.kind, levels::Recovery::Kind::Restored);
+    EXPECT_EQ(recovery.message, "kbm: the swap of levels 3 and 9 was interrupted; the level set was put back as it "
+                                "was before it");
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
+}

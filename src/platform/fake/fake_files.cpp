@@ -100,7 +100,9 @@ int Count() {
         ForgetPending();
         throw Crashed{FileOperations};
     }
-    if (FileFaults.failAt == FileOperations) return -FileFaults.failError;
+    if (FileFaults.failAt > 0 && FileOperations >= FileFaults.failAt &&
+        FileOperations < FileFaults.failAt + FileFaults.failCount)
+        return -FileFaults.failError;
     return 0;
 }
 

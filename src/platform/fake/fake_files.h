@@ -13,7 +13,8 @@ enum class PowerCut { None, DropUnflushed, TearLast };
 struct FileFaultPlan {
     long crashAt = 0;   // the operation (counted from 1) before which the program dies; 0: never
     PowerCut power = PowerCut::None;  // unflushed data are tracked only when a power cut is planned
-    long failAt = 0;    // the operation that fails instead of being made; 0: none
+    long failAt = 0;    // the first operation that fails instead of being made; 0: none
+    long failCount = 1; // how many from there fail
     int failError = 5;  // EIO
 };
 extern FileFaultPlan FileFaults;
