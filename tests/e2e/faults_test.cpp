@@ -935,6 +935,15 @@ bool HasJournal(const Files& files) {
     return std::any_of(files.begin(), files.end(), [](const auto& f) { return f.first == "KBMJOURN.JNL"; });
 }
 
+// The files change without a word on the terminal, so the folder is looked at between short reads.
+bool JournalAppears(Session& s) {
+    for (int tries = 0; tries < Patience / 5; ++tries) {
+        if (HasJournal(FolderFiles(s))) return true;
+        s.ReadFor(5);
+    }
+    return false;
+}
+
 // A swap of levels 2 and 4 with both move files, killed (SIGKILL) before the Nth call that changes
 // or flushes a file; the next start, in a folder holding what the kill left, finds the set as it was
 // or swapped, and says so after the end when it put the set back.
@@ -1003,7 +1012,7 @@ TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     ASSERT_TRUE(Command(first, "S"));
     ASSERT_TRUE(AnswerSwap(first, SwapAnswers{}));
     // Held at its first write, the journal on the disk.
-    ASSERT_TRUE(first.WaitFor([&] { return HasJournal(FolderFiles(first)); }, Patience));
+    ASSERT_TRUE(JournalAppears(first));
 
     ASSERT_TRUE(Command(second, "S"));
     ASSERT_TRUE(AnswerSwap(second, SwapAnswers{"", "", "", {}, "1", "3"}));
@@ -1027,6 +1036,44 @@ TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     ASSERT_TRUE(third.WaitExit(Patience)) << third.Dump();
     EXPECT_TRUE(Reported(third, "kbm: another kbm is changing the level set in this folder; waiting for it to finish"));
     EXPECT_TRUE(FolderHolds(first.Dir(), Swapped(set, 2, 4)));
+}
+
+
+// Every signal that would end kbm waits while a swap changes the set (here held at its first write)
+// and ends the program only once the swap is whole; the terminal is given back.
+TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
+    const Files set = LevelSet(), swapped = Swapped(set, 2, 4);
+    for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        char pause[] = "/tmp/kbm-pause-XXXXXX";
+        const int pauseFd = mkstemp(pause);
+        ASSERT_GE(pauseFd, 0);
+        close(pauseFd);
+        Options options;
+        options.files = set;
+        options.env = {{"LD_PRELOAD", KBM_STOP_SHIM}, {"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}};
+        Session s(options);
+        ASSERT_TRUE(StartAtMainScreen(s));
+        ASSERT_TRUE(Command(s, "S"));
+        ASSERT_TRUE(AnswerSwap(s, SwapAnswers{}));
+        ASSERT_TRUE(JournalAppears(s));
+        kill(s.Pid(), sig);
+        EXPECT_FALSE(s.WaitExit(50)) << "ended in the middle of the swap";
+        unlink(pause);
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), sig == SIGHUP ? 1 : 128 + sig);
+        if (sig != SIGHUP) {
+            EXPECT_TRUE(TerminalGivenBack(s));
+        }
+        // A core dump may land beside the set; the set's own files are what count.
+        Files left = FolderFiles(s);
+        left.erase(std::remove_if(left.begin(), left.end(), [](const auto& f) { return f.first.rfind("core", 0) == 0; }),
+                   left.end());
+        Files expected = swapped;
+        std::sort(expected.begin(), expected.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_TRUE(left == expected);
+    }
 }
 
 }  // namespace
