@@ -200,4 +200,10 @@ void DropRecordFile(RecordFile& file) {
 
 int RenameEntry(const std::string& from, const std::string& to) { return -platform::RenameEntry(from, to); }
 
+long long FileIdentity(const std::string& name) { return platform::FileIdentity(name); }
+
+int FolderWritable() { return -platform::FolderWritable(); }
+
+std::string FolderPath() { return platform::FolderPath(); }
+
 }  // namespace levels

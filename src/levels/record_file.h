@@ -46,6 +46,13 @@ void DropRecordFile(RecordFile& file);
 // Renames `from` to `to`; returns 0 or the system's error number. Never replaces an existing `to`.
 int RenameEntry(const std::string& from, const std::string& to);
 
+// What the file of that entry is, across its names (its inode); negative when there is none.
+long long FileIdentity(const std::string& name);
+// 0 when entries of the current folder may be made and renamed, else the system's error number.
+int FolderWritable();
+// The current folder's path; empty when it cannot be told.
+std::string FolderPath();
+
 // Ends the program with the run-time error report for an operation on a file.
 [[noreturn]] void FileError(int number, const char* operation, const std::string& name);
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 
@@ -24,7 +23,7 @@ constexpr uint8_t MissingBackground = 1;  // blue
 
 // The folder as the user would type it; a name the report could not show as it is stays unnamed.
 std::string CurrentFolder() {
-    const std::string path = platform::FolderPath();
+    const std::string path = FolderPath();
     if (path.empty() || path.size() >= 200) return "the current folder";
     for (char c : path)
         if (c < 0x20 || c > 0x7E) return "the current folder";

@@ -13,7 +13,6 @@
 #include "levels/set_change.h"
 #include "levels/set_files.h"
 #include "levels/swap.h"
-#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "shell/main_screen.h"
@@ -48,8 +47,8 @@ std::string AskName(const char* offered, uint8_t row, bool asTyped = false) {
 bool SameFile(const std::string& a, const std::string& b) {
     const EntryMatch first = FindEntry(a), second = FindEntry(b);
     if (first.name == second.name) return true;
-    const long long id = platform::FileIdentity(first.name);
-    return id >= 0 && id == platform::FileIdentity(second.name);
+    const long long id = FileIdentity(first.name);
+    return id >= 0 && id == FileIdentity(second.name);
 }
 
 // The prompt has found the name; a swap never makes a file, so one gone since is an error.
@@ -113,7 +112,7 @@ void PlanMoveFiles() {
         Change.renames = {{tEntry.name, f}};
     }
     if (Change.renames.empty()) return;
-    if (const int error = platform::FolderWritable()) FileError(-error, "rename", Change.renames[0].from);
+    if (const int error = FolderWritable()) FileError(error, "rename", Change.renames[0].from);
 }
 
 std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
