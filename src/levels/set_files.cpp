@@ -95,6 +95,8 @@ void OpenScoreboard(RecordFile& file, const std::string& name) {
 }
 
 void OpenBestScores(RecordFile& file) {
+    // The name is looked up once; the attempts are at opening the entry it found.
+    const EntryMatch entry = FindEntry(BestScoresName);
     int error = 0;
     for (BestScoresAttempts = 1; BestScoresAttempts <= BestScoresTries; ++BestScoresAttempts) {
         if (BestScoresBusy > 0) {
@@ -102,7 +104,7 @@ void OpenBestScores(RecordFile& file) {
             error = EBUSY;
             continue;
         }
-        error = OpenFound(file, BestScoresName, BestScoresRecordSize);
+        error = entry.found ? OpenRecordFile(file, entry.name, BestScoresRecordSize) : ENOENT;
         if (error == 0) return;
     }
     BestScoresAttempts = BestScoresTries;

@@ -587,6 +587,15 @@ TEST_F(LevelsSwapTest, TheFolderIsReadAtMostOnceForEachNameNotFoundAsTyped) {
         EXPECT_TRUE(setdir::TakeSnapshot() == expected);
         EXPECT_EQ(fake::FolderReads, c.reads);
     }
+    // No best-scores file: eleven attempts to open it, one look into the folder.
+    setdir::TempSetDir caseDir;
+    ASSERT_TRUE(caseDir.Ok());
+    FreshState();
+    WriteSet();
+    std::remove("KBBEST.DAT");
+    EXPECT_EQ(RunKbm(SwapScript({"3", "9"})), 0);
+    EXPECT_EQ(levels::BestScoresAttempts, 11);
+    EXPECT_EQ(fake::FolderReads, 1);
 }
 
 // A disk that fails the swap and then every attempt to put it back: the report says that the next
