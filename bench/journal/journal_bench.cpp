@@ -1,6 +1,7 @@
 // The journal's cost for one swap: flushes, bytes written and time, against the same swap made
 // without a journal (the writes, a flush per file, the renames, a flush of the folder), both run
-// alternately in one folder in the same run. Prints what it measured.
+// alternately in one folder in the same run. Then a whole Swap command in a folder of many other
+// files: how often it reads the folder, and how long it takes. Prints what it measured.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/fake/level_screen.h"
 #include "platform/files.h"
 
 namespace {
@@ -46,6 +48,22 @@ void WithoutJournal(const levels::SetChange& change) {
     }
     for (const auto& r : change.renames) platform::RenameEntry(r.from, r.to);
     platform::FlushFolder();
+}
+
+// The Swap command of levels 3 and 9 (no move files) among `others` empty files.
+void SwapAmong(long others) {
+    for (long i = 0; i < others; ++i) {
+        FILE* f = std::fopen(("F" + std::to_string(i)).c_str(), "wb");
+        if (f != nullptr) std::fclose(f);
+    }
+    fake::StartLevelScreen();
+    shell::CurrentCommand = 'S';
+    fake::Push({fake::Enter, fake::Enter, fake::Enter, fake::Key(24), fake::Key('3'), fake::Enter, fake::Key(24),
+                fake::Key('9'), fake::Enter});
+    const Clock::time_point t0 = Clock::now();
+    levels::SwapLevels();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf("a Swap among %ld other files: %ld reads of the folder, %.1f ms\n", others, fake::FolderReads, ms);
 }
 
 double Median(std::vector<double> v) {
@@ -90,5 +108,8 @@ int main() {
         std::printf("  %-16s %8ld %8ld %10ld %12.3f\n", Names[j], flushes[j], operations[j], bytes[j], Median(ms[j]));
     std::printf("  the journal adds %ld flushes and %ld bytes; time x%.2f\n", flushes[1] - flushes[0],
                 bytes[1] - bytes[0], Median(ms[1]) / Median(ms[0]));
+    std::remove("KBMOVE3.DAT");
+    std::remove("KBMOVE9.DAT");
+    SwapAmong(100000);
     return 0;
 }
