@@ -935,6 +935,15 @@ bool HasJournal(const Files& files) {
     return std::any_of(files.begin(), files.end(), [](const auto& f) { return f.first == "KBMJOURN.JNL"; });
 }
 
+// The environment that preloads the shim, with these settings of it. A sanitizer build's kbm must
+// be told that its runtime may come after the shim.
+std::vector<std::pair<std::string, std::string>> WithShim(std::vector<std::pair<std::string, std::string>> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back({"LD_PRELOAD", KBM_STOP_SHIM});
+    settings.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+    return settings;
+}
+
 // The files change without a word on the terminal, so the folder is looked at between short reads.
 bool JournalAppears(Session& s) {
     for (int tries = 0; tries < Patience / 5; ++tries) {
@@ -957,7 +966,7 @@ TEST(E2eFaults, AKilledSwapIsPutBackByTheNextStart) {
         SCOPED_TRACE("killed before call " + std::to_string(at));
         Options options;
         options.files = set;
-        options.env = {{"LD_PRELOAD", KBM_STOP_SHIM}, {"KBM_KILL_AT", std::to_string(at)}};
+        options.env = WithShim({{"KBM_KILL_AT", std::to_string(at)}});
         Session killed(options);
         ASSERT_TRUE(StartAtMainScreen(killed));
         ASSERT_TRUE(Command(killed, "S"));
@@ -1000,7 +1009,7 @@ TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     close(pauseFd);
     Options options;
     options.files = set;
-    options.env = {{"LD_PRELOAD", KBM_STOP_SHIM}, {"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}};
+    options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
     Session first(options);
     ASSERT_TRUE(StartAtMainScreen(first));
     Options same;
@@ -1051,7 +1060,7 @@ TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
         close(pauseFd);
         Options options;
         options.files = set;
-        options.env = {{"LD_PRELOAD", KBM_STOP_SHIM}, {"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}};
+        options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
         Session s(options);
         ASSERT_TRUE(StartAtMainScreen(s));
         ASSERT_TRUE(Command(s, "S"));
