@@ -63,7 +63,7 @@ const char* ReasonFor(int number) {
 
 void FileError(int number, const char* operation, const std::string& name) {
     char place[200];
-    std::snprintf(place, sizeof place, "%s of %s", operation, name.c_str());
+    std::snprintf(place, sizeof place, "%s of %s", operation, name == "." ? "the current folder" : name.c_str());
     char advice[256];
     std::snprintf(advice, sizeof advice, "kbm: %s: %s; %s, and run kbm again",
                   name == "." ? "the current folder" : name.c_str(), ReasonFor(number), ActionFor(number, operation));
@@ -74,12 +74,12 @@ void FileError(int number, const char* operation, const std::string& name) {
 // (a folder of many files is read once per name, at most).
 void ChangeError(const ChangeResult& result) {
     char place[200];
-    std::snprintf(place, sizeof place, "%s of %s", result.operation.c_str(), result.file.c_str());
+    const std::string name = result.file == "." ? std::string("the current folder") : result.file;
+    std::snprintf(place, sizeof place, "%s of %s", result.operation.c_str(), name.c_str());
     char advice[400];
-    const std::string& name = result.file == "." ? std::string("the current folder") : result.file;
     if (result.restored)
-        std::snprintf(advice, sizeof advice, "kbm: %s: %s; the level set is as it was before the %s; %s, and run kbm again",
-                      name.c_str(), ReasonFor(result.error), "change", ActionFor(result.error, result.operation.c_str()));
+        std::snprintf(advice, sizeof advice, "kbm: %s: %s; the level set is as it was before the change; %s, and run kbm again",
+                      name.c_str(), ReasonFor(result.error), ActionFor(result.error, result.operation.c_str()));
     else
         std::snprintf(advice, sizeof advice,
                       "kbm: %s: %s; the level set is half-changed and could not be put back; %s, and the next start "

@@ -1085,5 +1085,28 @@ TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
     }
 }
 
+
+// Create holds the set from its layout file's open to its close: a swap meanwhile is refused.
+TEST(E2eFaults, ASwapIsRefusedWhileAnotherKbmCreatesALevel) {
+    Options options;
+    options.files = LevelSet();
+    Session first(options);
+    ASSERT_TRUE(StartAtMainScreen(first));
+    ASSERT_TRUE(StartCreate(first, "KB", " 1"));  // a new file, its first row asked for
+    Options same;
+    same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
+    Session second(same);
+    ASSERT_TRUE(second.Start("/bin/sh")) << second.Error();
+    ASSERT_TRUE(Matches(second.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    ASSERT_TRUE(Command(second, "S"));
+    ASSERT_TRUE(AnswerSwap(second, SwapAnswers{}));
+    ASSERT_TRUE(second.WaitExit(Patience)) << second.Dump();
+    EXPECT_EQ(second.ExitStatus(), EWOULDBLOCK);
+    EXPECT_TRUE(Reported(second, "Runtime error " + std::to_string(EWOULDBLOCK) + " at lock of the current folder."));
+    Files expected = LevelSet();
+    expected.push_back({"KB", ""});
+    EXPECT_TRUE(FolderHolds(first.Dir(), expected));
+}
+
 }  // namespace
 }  // namespace e2e
