@@ -59,9 +59,10 @@ run: run-deps
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench kbm_journal_bench
 	$(BUILD)/kbm_bench
 	$(BUILD)/kbm_check_bench
+	$(BUILD)/kbm_journal_bench
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON

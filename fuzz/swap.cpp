@@ -139,7 +139,7 @@ void SetFields(std::string& scoreboard, int level, int block) {
 
 // How the run must end, and the files it must leave.
 struct Expect {
-    enum { AskedAgain, Ended, Swapped } end;
+    enum { AskedAgain, NoFullLevel, Ended, Swapped } end;
     int status = 0;
     std::string report;
     Files files;
@@ -149,6 +149,10 @@ Expect Expected(const Set& set) {
     Expect e;
     e.files = set.files;
     const long levels = std::min(Levels(set.files.at(StartName)), Levels(set.files.at(EndName)));
+    if (levels == 0) {
+        e.end = Expect::NoFullLevel;  // said at once, the command ends when a key is pressed
+        return e;
+    }
     if (set.from > levels || set.to > levels) {
         e.end = Expect::AskedAgain;
         return e;
@@ -205,8 +209,9 @@ std::vector<fake::Step> Script(const Set& set) {
 }
 
 std::string Name(const Expect& e) {
-    return e.end == Expect::AskedAgain ? "asked again"
-           : e.end == Expect::Swapped  ? "swapped"
+    return e.end == Expect::AskedAgain    ? "asked again"
+           : e.end == Expect::NoFullLevel ? "no full level"
+           : e.end == Expect::Swapped     ? "swapped"
                                        : "ended with " + std::to_string(e.status) + " " + e.report;
 }
 
@@ -245,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     FUZZ_CHECK(!held, what + ": signals still held");
     switch (e.end) {
         case Expect::AskedAgain: FUZZ_CHECK(askedAgain, what); break;
+        case Expect::NoFullLevel: FUZZ_CHECK(!askedAgain && !ended, what); break;
         case Expect::Swapped: FUZZ_CHECK(!askedAgain && !ended, what + "; ended with " + std::to_string(status)); break;
         case Expect::Ended:
             FUZZ_CHECK(ended && status == e.status, what + "; ended: " + std::to_string(ended) + " status " +

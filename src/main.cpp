@@ -6,6 +6,8 @@
 
 #include "batch/batch.h"
 #include "batch/commands.h"
+#include "levels/set_change.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal.h"
 #include "shell/main_screen.h"
@@ -55,6 +57,16 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // A change that a kill or a power cut interrupted is put back before anything else; the main
+    // screen stays as it always is, so the line is shown after the end.
+    // Another kbm in the middle of a change holds the set: wait for it, visibly, before the screen.
+    if (platform::KindOf(levels::JournalName) != platform::EntryKind::None && levels::LockSet(false) != 0) {
+        std::fputs("kbm: another kbm is changing the level set in this folder; waiting for it to finish\n", stderr);
+        levels::LockSet(true);
+    }
+    const levels::Recovery recovery = levels::RecoverSet();
+    levels::UnlockSet();
+    if (!recovery.message.empty()) platform::ReportAfterEnd(recovery.message.c_str());
     const int failed = platform::terminal::Start();
     if (failed != 0) return failed;
     platform::EndProgram(shell::RunProgram());

@@ -5,6 +5,7 @@
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
+#include "levels/set_change.h"
 #include "screen/console.h"
 #include "shell/main_screen.h"
 
@@ -24,12 +25,20 @@ void AskRowColours(const screen::Text<14>& start) {
     } while (RowEntry.Length() <= 7);
 }
 
+// The set's lock is held from the open to the close, so that no other kbm swaps meanwhile.
 void AskLayoutFile() {
     PromptColumn = 11;
     PromptRow = 8;
     FileName = "KB";
     AskFileName();
+    const int locked = LockSet(false);
+    if (locked != 0) FileError(locked, "lock", ".");
     OpenLayoutFile(LevelFile, FileName.View());
+}
+
+void CloseLevelFile() {
+    CloseLayoutFile(LevelFile);
+    UnlockSet();
 }
 
 // Asks for a level until its seven rows lie in the file; returns its number.
@@ -73,13 +82,15 @@ void CreateLevel() {
     screen::SetBackground(0);
     screen::SetTextColour(14);
     screen::WriteTextAt(17, 11, LevelText.View());
-    GoToEnd(LevelFile);
+    // At the level boundary: stray records after the last full level belong to no level, and a new
+    // level written after them would not be the level the game reads.
+    GoToLevel(LevelFile, LevelCount(LevelFile) + 1);
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
         EnterRow();
         WriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
     }
-    CloseLayoutFile(LevelFile);
+    CloseLevelFile();
 }
 
 void ModifyLevel() {
@@ -90,7 +101,7 @@ void ModifyLevel() {
         screen::WriteTextAt(32, 7, NoLevelMessage);
         shell::ErrorCue();
         shell::WaitKeyAndFlush();
-        CloseLayoutFile(LevelFile);
+        CloseLevelFile();
         return;
     }
     const long level = AskModifiedLevel();
@@ -114,7 +125,7 @@ void ModifyLevel() {
         EnterRow();
         RewriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
     }
-    CloseLayoutFile(LevelFile);
+    CloseLevelFile();
 }
 
 }  // namespace levels

@@ -17,9 +17,11 @@ struct RecordFile {
 };
 
 // The directory entry that `name` stands for, matched regardless of case; an exact match wins.
+// Files are reached through platform/files.h, so the unit tests can fault them.
 struct EntryMatch {
     bool found = false;
     bool directory = false;
+    bool regular = false;  // a plain file (not a folder, FIFO, device or dangling link)
     std::string name;
 };
 EntryMatch FindEntry(std::string_view name);
@@ -28,6 +30,8 @@ std::vector<std::string> ListFolder();
 
 // Opens an existing file for reading and writing; returns 0 or the system's error number.
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);
+// Opens an existing file only to read it (a level count needs no right to write).
+int OpenRecordFileToRead(RecordFile& file, const std::string& name, int recordSize);
 // Creates a new empty file (never replacing one) in the current directory; returns 0 or the system's
 // error number (EINVAL for an empty name or one with a path separator).
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize);
@@ -41,6 +45,13 @@ void CloseRecordFile(RecordFile& file);                   // written data reach 
 void DropRecordFile(RecordFile& file);
 // Renames `from` to `to`; returns 0 or the system's error number. Never replaces an existing `to`.
 int RenameEntry(const std::string& from, const std::string& to);
+
+// What the file of that entry is, across its names (its inode); negative when there is none.
+long long FileIdentity(const std::string& name);
+// 0 when entries of the current folder may be made and renamed, else the system's error number.
+int FolderWritable();
+// The current folder's path; empty when it cannot be told.
+std::string FolderPath();
 
 // Ends the program with the run-time error report for an operation on a file.
 [[noreturn]] void FileError(int number, const char* operation, const std::string& name);

@@ -374,13 +374,13 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
     struct Case {
         const char* name;
         const char* file;
-        long records;     // in the file before Create (267: 38 levels and one stray row, 4005 bytes)
+        long records;     // in the file before Create (273: 39 levels, 4095 bytes)
         long filler;      // bytes of another file on the disk
         int rowsThatFit;  // then one byte of the next row's record fits (4095 is the page's last byte)
         const char* level;
     } const Cases[] = {
         // name                                   file   records filler rows level
-        {"the seventh row crosses the disk's end", "KB",  267,    4096,  6,   "39"},
+        {"the first row crosses the disk's end",   "KB",  273,    4096,  0,   "40"},
         {"a new file on a full disk",              "NEW", -1,     8192,  0,   " 1"},
     };
     for (const auto& c : Cases) {
@@ -916,6 +916,196 @@ TEST(E2eFaults, AProgramThatCannotStartSaysWhatToDo) {
         EXPECT_TRUE(Reported(s, c.line));
         EXPECT_EQ(s.Output().find("\x1b[?1049h"), std::string::npos) << "the alternate screen was taken";
     }
+}
+
+
+// ---- kills in the middle of a change, and two kbm on one set ----------------------------------
+
+// The files of a folder as they are now, the journal among them if it is there.
+Files FolderFiles(const Session& s) {
+    Files files;
+    for (const std::string& name : s.Files()) {
+        std::string bytes;
+        if (s.ReadFile(name, &bytes)) files.emplace_back(name, bytes);
+    }
+    return files;
+}
+
+bool HasJournal(const Files& files) {
+    return std::any_of(files.begin(), files.end(), [](const auto& f) { return f.first == "KBMJOURN.JNL"; });
+}
+
+// The environment that preloads the shim, with these settings of it. A sanitizer build's kbm must
+// be told that its runtime may come after the shim.
+std::vector<std::pair<std::string, std::string>> WithShim(std::vector<std::pair<std::string, std::string>> settings) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    settings.push_back({"LD_PRELOAD", KBM_STOP_SHIM});
+    settings.push_back({"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+    return settings;
+}
+
+// The files change without a word on the terminal, so the folder is looked at between short reads.
+bool JournalAppears(Session& s) {
+    for (int tries = 0; tries < Patience / 5; ++tries) {
+        if (HasJournal(FolderFiles(s))) return true;
+        s.ReadFor(5);
+    }
+    return false;
+}
+
+// A swap of levels 2 and 4 with both move files, killed (SIGKILL) before the Nth call that changes
+// or flushes a file; the next start, in a folder holding what the kill left, finds the set as it was
+// or swapped, and says so after the end when it put the set back.
+TEST(E2eFaults, AKilledSwapIsPutBackByTheNextStart) {
+    const Files set = LevelSet();
+    const Files swapped = Swapped(set, 2, 4);
+    int tried = 0, mixed = 0, restored = 0;
+    // The swap's calls: the journal (create, write, flush, folder flush), nine writes, four file
+    // flushes, three renames and a folder flush, the journal's removal and a last folder flush.
+    for (int at : {1, 2, 3, 5, 9, 13, 14, 17, 19, 20, 21, 22, 23}) {
+        SCOPED_TRACE("killed before call " + std::to_string(at));
+        Options options;
+        options.files = set;
+        options.env = WithShim({{"KBM_KILL_AT", std::to_string(at)}});
+        Session killed(options);
+        ASSERT_TRUE(StartAtMainScreen(killed));
+        ASSERT_TRUE(Command(killed, "S"));
+        ASSERT_TRUE(AnswerSwap(killed, SwapAnswers{}));
+        ASSERT_TRUE(killed.WaitExit(Patience)) << killed.Dump();
+        const Files left = FolderFiles(killed);
+
+        Options again;
+        again.files = left;
+        Session next(again);
+        ASSERT_TRUE(StartAtMainScreen(next));
+        ASSERT_TRUE(Command(next, "F"));
+        ASSERT_TRUE(next.WaitExit(Patience)) << next.Dump();
+        EXPECT_EQ(next.ExitStatus(), 0);
+        const bool asBefore = FolderHolds(next.Dir(), set), asAfter = FolderHolds(next.Dir(), swapped);
+        ++tried;
+        if (!asBefore && !asAfter) ++mixed;
+        EXPECT_TRUE(asBefore || asAfter);
+        // Once the journal is whole on the disk (its flush, call 3, is made), a kill leaves a change
+        // under way: the start puts the set back and says so.
+        if (HasJournal(left) && at > 3) {
+            ++restored;
+            EXPECT_TRUE(asBefore);
+            EXPECT_TRUE(Reported(next, "kbm: the swap of levels 2 and 4 was interrupted; the level set was put "
+                                       "back as it was before it"));
+        }
+    }
+    EXPECT_GT(restored, 0);
+    std::printf("[ measured ] real kills: %d points tried, %d left a mixed set, %d put back at the next start\n",
+                tried, mixed, restored);
+}
+
+// Two kbm on one set: while one is held in the middle of its swap, the other's swap is refused
+// before it changes anything; the first then finishes its swap whole.
+TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
+    const Files set = LevelSet();
+    char pause[] = "/tmp/kbm-pause-XXXXXX";
+    const int pauseFd = mkstemp(pause);
+    ASSERT_GE(pauseFd, 0);
+    close(pauseFd);
+    Options options;
+    options.files = set;
+    options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
+    Session first(options);
+    ASSERT_TRUE(StartAtMainScreen(first));
+    Options same;
+    same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
+    Session second(same);
+    ASSERT_TRUE(second.Start("/bin/sh")) << second.Error();
+    ASSERT_TRUE(Matches(second.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+
+    ASSERT_TRUE(Command(first, "S"));
+    ASSERT_TRUE(AnswerSwap(first, SwapAnswers{}));
+    // Held at its first write, the journal on the disk.
+    ASSERT_TRUE(JournalAppears(first));
+
+    ASSERT_TRUE(Command(second, "S"));
+    ASSERT_TRUE(AnswerSwap(second, SwapAnswers{"", "", "", {}, "1", "3"}));
+    ASSERT_TRUE(second.WaitExit(Patience)) << second.Dump();
+    EXPECT_EQ(second.ExitStatus(), EWOULDBLOCK);
+    EXPECT_TRUE(Reported(second, "kbm: the current folder: " + Reason(EWOULDBLOCK) +
+                                     "; another kbm is changing this level set: let it finish, and run kbm again"));
+
+    // A kbm started meanwhile waits, and says so, before its screen.
+    Session third(same);
+    ASSERT_TRUE(third.Start("/bin/sh")) << third.Error();
+    ASSERT_TRUE(third.WaitFor([&] { return third.ScreenContains("another kbm is changing the level set"); }, Patience))
+        << third.Dump();
+
+    unlink(pause);
+    ASSERT_TRUE(BackAtCommandPrompt(first));
+    ASSERT_TRUE(Finish(first));
+    EXPECT_TRUE(FolderHolds(first.Dir(), Swapped(set, 2, 4)));
+    ASSERT_TRUE(Matches(third.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    ASSERT_TRUE(Command(third, "F"));
+    ASSERT_TRUE(third.WaitExit(Patience)) << third.Dump();
+    EXPECT_TRUE(Reported(third, "kbm: another kbm is changing the level set in this folder; waiting for it to finish"));
+    EXPECT_TRUE(FolderHolds(first.Dir(), Swapped(set, 2, 4)));
+}
+
+
+// Every signal that would end kbm waits while a swap changes the set (here held at its first write)
+// and ends the program only once the swap is whole; the terminal is given back.
+TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
+    const Files set = LevelSet(), swapped = Swapped(set, 2, 4);
+    for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        char pause[] = "/tmp/kbm-pause-XXXXXX";
+        const int pauseFd = mkstemp(pause);
+        ASSERT_GE(pauseFd, 0);
+        close(pauseFd);
+        Options options;
+        options.files = set;
+        options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
+        Session s(options);
+        ASSERT_TRUE(StartAtMainScreen(s));
+        ASSERT_TRUE(Command(s, "S"));
+        ASSERT_TRUE(AnswerSwap(s, SwapAnswers{}));
+        ASSERT_TRUE(JournalAppears(s));
+        kill(s.Pid(), sig);
+        EXPECT_FALSE(s.WaitExit(50)) << "ended in the middle of the swap";
+        unlink(pause);
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), sig == SIGHUP ? 1 : 128 + sig);
+        if (sig != SIGHUP) {
+            EXPECT_TRUE(TerminalGivenBack(s));
+        }
+        // A core dump may land beside the set; the set's own files are what count.
+        Files left = FolderFiles(s);
+        left.erase(std::remove_if(left.begin(), left.end(), [](const auto& f) { return f.first.rfind("core", 0) == 0; }),
+                   left.end());
+        Files expected = swapped;
+        std::sort(expected.begin(), expected.end());
+        std::sort(left.begin(), left.end());
+        EXPECT_TRUE(left == expected);
+    }
+}
+
+
+// Create holds the set from its layout file's open to its close: a swap meanwhile is refused.
+TEST(E2eFaults, ASwapIsRefusedWhileAnotherKbmCreatesALevel) {
+    Options options;
+    options.files = LevelSet();
+    Session first(options);
+    ASSERT_TRUE(StartAtMainScreen(first));
+    ASSERT_TRUE(StartCreate(first, "KB", " 1"));  // a new file, its first row asked for
+    Options same;
+    same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
+    Session second(same);
+    ASSERT_TRUE(second.Start("/bin/sh")) << second.Error();
+    ASSERT_TRUE(Matches(second.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    ASSERT_TRUE(Command(second, "S"));
+    ASSERT_TRUE(AnswerSwap(second, SwapAnswers{}));
+    ASSERT_TRUE(second.WaitExit(Patience)) << second.Dump();
+    EXPECT_EQ(second.ExitStatus(), EWOULDBLOCK);
+    EXPECT_TRUE(Reported(second, "Runtime error " + std::to_string(EWOULDBLOCK) + " at lock of the current folder."));
+    Files expected = LevelSet();
+    expected.push_back({"KB", ""});
+    EXPECT_TRUE(FolderHolds(first.Dir(), expected));
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST_F(FileErrorAdviceTest, TheSecondLineNamesTheFileTheReasonAndWhatToDo) {
             status = end.status;
         }
         EXPECT_EQ(status, c.number);
-        const std::string line = "Runtime error " + std::to_string(c.number) + " at " + c.operation + " of " + c.file + ".";
+        // The folder is named in words: "of .." would read as a typing error.
+        const std::string place = c.file == std::string(".") ? "the current folder" : c.file;
+        const std::string line = "Runtime error " + std::to_string(c.number) + " at " + c.operation + " of " + place + ".";
         EXPECT_EQ(fake::ReportedLines, (std::vector<std::string>{line, c.advice}));
     }
 }
