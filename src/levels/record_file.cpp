@@ -1,16 +1,13 @@
 #include "levels/record_file.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "screen/runtime_error.h"
 
 namespace levels {
@@ -69,38 +66,36 @@ void FileError(int number, const char* operation, const std::string& name) {
     screen::RunTimeError(number, place, advice);
 }
 
+// The exact name is looked up first, so the folder is read only when the name's case differs
+// (a folder of many files is read once per name, at most).
 EntryMatch FindEntry(std::string_view name) {
     EntryMatch match;
     if (name.empty()) return match;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return match;
     const std::string wanted(name);
-    while (dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, wanted.c_str()) != 0) continue;
-        const bool exact = wanted == entry->d_name;
-        if (exact || !match.found) {
-            match.found = true;
-            match.name = entry->d_name;
-        }
-        if (exact) break;
+    platform::EntryKind kind = platform::KindOf(wanted);
+    if (kind != platform::EntryKind::None) {
+        match.found = true;
+        match.name = wanted;
+    } else {
+        std::vector<std::string> names;
+        platform::ReadFolder(names);
+        for (const std::string& entry : names)
+            if (strcasecmp(entry.c_str(), wanted.c_str()) == 0) {
+                match.found = true;
+                match.name = entry;
+                break;
+            }
+        if (!match.found) return match;
+        kind = platform::KindOf(match.name);
     }
-    closedir(dir);
-    if (match.found) {
-        struct stat st;
-        match.directory = stat(match.name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    }
+    match.directory = kind == platform::EntryKind::Folder;
+    match.regular = kind == platform::EntryKind::File;
     return match;
 }
 
 std::vector<std::string> ListFolder() {
     std::vector<std::string> names;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return names;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
+    platform::ReadFolder(names);
     return names;
 }
 
@@ -110,15 +105,10 @@ namespace {
 // signal that would end the program without any report.
 void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-int Open(RecordFile& file, const std::string& name, int recordSize, int flags) {
+int Open(RecordFile& file, const std::string& name, int recordSize, platform::OpenMode mode) {
     IgnoreFileSizeSignal();
-    int fd = open(name.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        return EISDIR;
-    }
+    const int fd = platform::OpenFile(name, mode);
+    if (fd < 0) return -fd;
     file.descriptor = fd;
     file.recordSize = recordSize;
     file.position = 0;
@@ -130,40 +120,36 @@ int Open(RecordFile& file, const std::string& name, int recordSize, int flags) {
 }  // namespace
 
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize) {
-    return Open(file, name, recordSize, O_RDWR);
+    return Open(file, name, recordSize, platform::OpenMode::ReadWrite);
 }
 
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize) {
     if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
-    return Open(file, name, recordSize, O_RDWR | O_CREAT | O_EXCL);
+    return Open(file, name, recordSize, platform::OpenMode::CreateNew);
 }
 
 long RecordCount(RecordFile& file) {
-    struct stat st;
-    if (fstat(file.descriptor, &st) != 0) FileError(errno, "size", file.name);
-    return static_cast<long>(st.st_size / file.recordSize);
+    const long size = platform::FileSize(file.descriptor);
+    if (size < 0) FileError(static_cast<int>(-size), "size", file.name);
+    return size / file.recordSize;
 }
 
 void SeekRecord(RecordFile& file, long record) { file.position = record; }
 
 void ReadRecord(RecordFile& file, void* record) {
-    const off_t at = static_cast<off_t>(file.position) * file.recordSize;
-    ssize_t got;
-    do got = pread(file.descriptor, record, static_cast<size_t>(file.recordSize), at);
-    while (got < 0 && errno == EINTR);
-    if (got < 0) FileError(errno, "read", file.name);
+    const long got = platform::ReadAt(file.descriptor, record, static_cast<size_t>(file.recordSize),
+                                      file.position * file.recordSize);
+    if (got < 0) FileError(static_cast<int>(-got), "read", file.name);
     if (got < file.recordSize) FileError(100, "read", file.name);
     ++file.position;
 }
 
 void WriteRecord(RecordFile& file, const void* record) {
-    const off_t at = static_cast<off_t>(file.position) * file.recordSize;
-    ssize_t put;
-    do put = pwrite(file.descriptor, record, static_cast<size_t>(file.recordSize), at);
-    while (put < 0 && errno == EINTR);
+    const long put = platform::WriteAt(file.descriptor, record, static_cast<size_t>(file.recordSize),
+                                       file.position * file.recordSize);
     file.written = true;
     // A full disk or a file-size limit writes fewer bytes than a record.
-    if (put < 0 && errno != ENOSPC && errno != EFBIG && errno != EDQUOT) FileError(errno, "write", file.name);
+    if (put < 0 && put != -ENOSPC && put != -EFBIG && put != -EDQUOT) FileError(static_cast<int>(-put), "write", file.name);
     if (put < file.recordSize) FileError(101, "write", file.name);
     ++file.position;
 }
@@ -172,30 +158,22 @@ void CloseRecordFile(RecordFile& file) {
     if (file.descriptor < 0) return;
     const int fd = file.descriptor;
     file.descriptor = -1;
-    if (file.written && fsync(fd) != 0) {
-        const int error = errno;
-        close(fd);
-        FileError(error, "close", file.name);
+    if (file.written) {
+        const int error = platform::FlushFile(fd);
+        if (error != 0) {
+            platform::CloseFile(fd);
+            FileError(-error, "close", file.name);
+        }
     }
-    if (close(fd) != 0) FileError(errno, "close", file.name);
+    const int error = platform::CloseFile(fd);
+    if (error != 0) FileError(-error, "close", file.name);
 }
 
 void DropRecordFile(RecordFile& file) {
-    if (file.descriptor >= 0) close(file.descriptor);
+    if (file.descriptor >= 0) platform::CloseFile(file.descriptor);
     file = RecordFile();
 }
 
-int RenameEntry(const std::string& from, const std::string& to) {
-    // rename(2) would silently replace an existing target; these two refuse it.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (link(from.c_str(), to.c_str()) != 0) return errno;
-    if (unlink(from.c_str()) != 0) {
-        const int error = errno;
-        unlink(to.c_str());
-        return error;
-    }
-    return 0;
-}
+int RenameEntry(const std::string& from, const std::string& to) { return -platform::RenameEntry(from, to); }
 
 }  // namespace levels

@@ -17,9 +17,11 @@ struct RecordFile {
 };
 
 // The directory entry that `name` stands for, matched regardless of case; an exact match wins.
+// Files are reached through platform/files.h, so the unit tests can fault them.
 struct EntryMatch {
     bool found = false;
     bool directory = false;
+    bool regular = false;  // a plain file (not a folder, FIFO, device or dangling link)
     std::string name;
 };
 EntryMatch FindEntry(std::string_view name);

@@ -10,7 +10,8 @@ namespace levels {
 // In the set's folder while a change is under way; the game never uses this name.
 inline constexpr char JournalName[] = "KBMJOURN.JNL";
 
-// New bytes at a byte offset of a file, named as its entry is found in the folder.
+// New bytes at a byte offset of a file, named as its entry is found in the folder before the change.
+// A write may reach past the end of a file; the file's old size comes back with the set.
 struct RecordWrite {
     std::string file;
     long offset = 0;
@@ -24,8 +25,8 @@ struct EntryRename {
 
 struct SetChange {
     std::string what;                   // for the user: "swap of levels 3 and 9"
-    std::vector<EntryRename> renames;   // made first, in this order
-    std::vector<RecordWrite> writes;
+    std::vector<EntryRename> renames;   // made in this order, after the writes, each file flushed
+    std::vector<RecordWrite> writes;    // any number to a file: one flush per file
 };
 
 // How a change ended. error 0: made whole. Otherwise the system's error number (100/101 for short
@@ -37,6 +38,8 @@ struct ChangeResult {
     bool restored = true;
 };
 
+// Holds the set's lock and the ending signals while it runs. Nothing is changed when the journal
+// cannot be written (EEXIST: a journal is there already; recover first).
 ChangeResult ApplyChange(const SetChange& change);
 
 // What a start found and did: nothing (no journal), a torn journal discarded, or a set restored.
@@ -45,6 +48,8 @@ struct Recovery {
     std::string what;     // the interrupted change, as its `what`
     std::string message;  // one line for the user
 };
+// Waits for another kbm's change in the folder to end first. A journal that is not kbm's, or from a
+// newer kbm, is left alone (Failed).
 Recovery RecoverSet();
 
 // One kbm per set: an advisory lock on the set's folder, held from the first open of a changing

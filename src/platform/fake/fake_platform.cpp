@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/fake/fake_files.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -79,6 +80,7 @@ void Reset() {
     ExtendedPending = false;
     Shift = 0;
     ToneHertz = 0;
+    ResetFiles();
 }
 
 void Push(std::initializer_list<Step> steps) { Push(std::vector<Step>(steps)); }

@@ -1,0 +1,380 @@
+// The journal: before the first change, everything needed to put the set back goes to one file in
+// the set's folder, flushed with the folder; the journal is removed only when every changed file is
+// on the disk. Written files' names are those found before the change; the renames come after the
+// writes, so a journal's file names always mean the files they name once the renames are undone.
+#include "levels/set_change.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace levels {
+
+namespace {
+
+constexpr char Magic[8] = {'K', 'B', 'M', 'J', 'O', 'U', 'R', 'N'};
+constexpr uint32_t Version = 1;
+constexpr std::size_t HeaderSize = sizeof Magic + 4 + 4 + 8;  // magic, version, body length, checksum
+
+// One written file: its size before the change and the bytes the change writes over, in order.
+struct FileImage {
+    std::string name;
+    long size = 0;
+    std::vector<RecordWrite> before;
+};
+
+// A rename and the file it moves, known by what stays the same across renames.
+struct JournalRename {
+    std::string from, to;
+    long long file = -1;
+};
+
+struct Journal {
+    std::string what;
+    std::vector<JournalRename> renames;
+    std::vector<FileImage> files;
+};
+
+uint64_t Checksum(const std::string& bytes) {
+    uint64_t hash = 1469598103934665603ULL;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ULL;
+    return hash;
+}
+
+void PutNumber(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+void PutText(std::string& out, const std::string& text) {
+    PutNumber(out, text.size(), 4);
+    out += text;
+}
+
+struct Reader {
+    const std::string& bytes;
+    std::size_t at = 0;
+    bool ok = true;
+    uint64_t Number(int count) {
+        if (bytes.size() - at < static_cast<std::size_t>(count)) {
+            ok = false;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (int i = 0; i < count; ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        at += static_cast<std::size_t>(count);
+        return value;
+    }
+    std::string Text() {
+        const uint64_t length = Number(4);
+        if (!ok || bytes.size() - at < length) {
+            ok = false;
+            return "";
+        }
+        std::string text = bytes.substr(at, length);
+        at += length;
+        return text;
+    }
+};
+
+std::string Encode(const Journal& journal) {
+    std::string body;
+    PutText(body, journal.what);
+    PutNumber(body, journal.renames.size(), 4);
+    for (const JournalRename& r : journal.renames) {
+        PutText(body, r.from);
+        PutText(body, r.to);
+        PutNumber(body, static_cast<uint64_t>(r.file), 8);
+    }
+    PutNumber(body, journal.files.size(), 4);
+    for (const FileImage& f : journal.files) {
+        PutText(body, f.name);
+        PutNumber(body, static_cast<uint64_t>(f.size), 8);
+        PutNumber(body, f.before.size(), 4);
+        for (const RecordWrite& w : f.before) {
+            PutNumber(body, static_cast<uint64_t>(w.offset), 8);
+            PutText(body, w.bytes);
+        }
+    }
+    std::string out(Magic, sizeof Magic);
+    PutNumber(out, Version, 4);
+    PutNumber(out, body.size(), 4);
+    PutNumber(out, Checksum(body), 8);
+    return out + body;
+}
+
+enum class Parsed { Whole, Torn, Foreign, NewerVersion };
+
+Parsed Decode(const std::string& bytes, Journal& journal) {
+    const std::size_t magicPart = bytes.size() < sizeof Magic ? bytes.size() : sizeof Magic;
+    if (std::memcmp(bytes.data(), Magic, magicPart) != 0) return Parsed::Foreign;
+    if (bytes.size() < HeaderSize) return Parsed::Torn;
+    Reader header{bytes, sizeof Magic};
+    const uint64_t version = header.Number(4);
+    const uint64_t length = header.Number(4);
+    const uint64_t checksum = header.Number(8);
+    if (version > Version) return Parsed::NewerVersion;
+    if (bytes.size() - HeaderSize != length) return Parsed::Torn;
+    const std::string body = bytes.substr(HeaderSize);
+    if (Checksum(body) != checksum) return Parsed::Torn;
+    Reader in{body};
+    journal.what = in.Text();
+    for (uint64_t n = in.Number(4); in.ok && n > 0; --n) {
+        JournalRename r;
+        r.from = in.Text();
+        r.to = in.Text();
+        r.file = static_cast<long long>(in.Number(8));
+        journal.renames.push_back(r);
+    }
+    for (uint64_t n = in.Number(4); in.ok && n > 0; --n) {
+        FileImage f;
+        f.name = in.Text();
+        f.size = static_cast<long>(in.Number(8));
+        for (uint64_t k = in.Number(4); in.ok && k > 0; --k) {
+            RecordWrite w;
+            w.file = f.name;
+            w.offset = static_cast<long>(in.Number(8));
+            w.bytes = in.Text();
+            f.before.push_back(w);
+        }
+        journal.files.push_back(f);
+    }
+    return in.ok && in.at == body.size() ? Parsed::Whole : Parsed::Torn;
+}
+
+// The first failure of a sequence of steps; later steps are skipped.
+struct Failure {
+    int error = 0;
+    std::string operation, file;
+    bool Check(long result, const char* what, const std::string& name, long wanted = -1) {
+        if (error != 0) return false;
+        if (result >= 0 && (wanted < 0 || result == wanted)) return true;
+        error = result < 0 ? static_cast<int>(-result) : std::strcmp(what, "read") == 0 ? 100 : 101;
+        operation = what;
+        file = name;
+        return false;
+    }
+};
+
+// Reads the bytes each write will replace (shorter where the write reaches past the end).
+bool ReadImages(const SetChange& change, Journal& journal, std::map<std::string, int>& fds, Failure& failure) {
+    std::map<std::string, std::size_t> index;
+    for (const RecordWrite& w : change.writes) {
+        if (index.count(w.file) == 0) {
+            const int fd = platform::OpenFile(w.file, platform::OpenMode::ReadWrite);
+            if (!failure.Check(fd, "open", w.file)) return false;
+            fds[w.file] = fd;
+            const long size = platform::FileSize(fd);
+            if (!failure.Check(size, "size", w.file)) return false;
+            index[w.file] = journal.files.size();
+            journal.files.push_back({w.file, size, {}});
+        }
+        FileImage& image = journal.files[index[w.file]];
+        RecordWrite before{w.file, w.offset, ""};
+        const long present = image.size - w.offset;
+        if (present > 0) {
+            before.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(present), w.bytes.size()));
+            const long got = platform::ReadAt(fds[w.file], before.bytes.data(), before.bytes.size(), w.offset);
+            if (!failure.Check(got, "read", w.file, static_cast<long>(before.bytes.size()))) return false;
+        }
+        image.before.push_back(before);
+    }
+    return true;
+}
+
+bool WriteJournal(const Journal& journal, Failure& failure) {
+    const std::string bytes = Encode(journal);
+    const int fd = platform::OpenFile(JournalName, platform::OpenMode::CreateNew);
+    if (!failure.Check(fd, "create", JournalName)) return false;
+    const bool written = failure.Check(platform::WriteAt(fd, bytes.data(), bytes.size(), 0), "write", JournalName,
+                                       static_cast<long>(bytes.size())) &&
+                         failure.Check(platform::FlushFile(fd), "flush", JournalName);
+    platform::CloseFile(fd);
+    if (written && failure.Check(platform::FlushFolder(), "flush", ".")) return true;
+    platform::RemoveEntry(JournalName);
+    return false;
+}
+
+bool RemoveJournal(Failure& failure) {
+    return failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName) &&
+           failure.Check(platform::FlushFolder(), "flush", ".");
+}
+
+// Undoes the renames that were made, last first: `made` of them when known, otherwise each one
+// whose new name holds the very file it moved (its old name is free then, as a rename never replaces).
+bool UndoRenames(const std::vector<JournalRename>& renames, long made, Failure& failure) {
+    bool any = false;
+    for (long i = static_cast<long>(renames.size()) - 1; i >= 0; --i) {
+        const JournalRename& r = renames[static_cast<std::size_t>(i)];
+        if (made >= 0 ? i >= made
+                      : platform::FileIdentity(r.to) != r.file || platform::KindOf(r.from) != platform::EntryKind::None)
+            continue;
+        if (!failure.Check(platform::RenameEntry(r.to, r.from), "rename", r.to)) return false;
+        any = true;
+    }
+    return !any || failure.Check(platform::FlushFolder(), "flush", ".");
+}
+
+// Which file each rename moves, following the names through the renames before it.
+bool PlanRenames(const SetChange& change, Journal& journal, Failure& failure) {
+    std::map<std::string, long long> files;
+    for (const EntryRename& r : change.renames) {
+        long long file;
+        if (files.count(r.from) != 0) {
+            file = files[r.from];
+            files.erase(r.from);
+        } else {
+            file = platform::FileIdentity(r.from);
+            if (!failure.Check(file < 0 ? file : 0, "rename", r.from)) return false;
+        }
+        files[r.to] = file;
+        journal.renames.push_back({r.from, r.to, file});
+    }
+    return true;
+}
+
+// Puts a file's before-images back, the earliest last, and its old size; flushed.
+bool RestoreFile(const FileImage& image, int fd, Failure& failure) {
+    for (auto w = image.before.rbegin(); w != image.before.rend(); ++w)
+        if (!failure.Check(platform::WriteAt(fd, w->bytes.data(), w->bytes.size(), w->offset), "write", image.name,
+                           static_cast<long>(w->bytes.size())))
+            return false;
+    const long size = platform::FileSize(fd);
+    if (!failure.Check(size, "size", image.name)) return false;
+    if (size > image.size && !failure.Check(platform::TruncateFile(fd, image.size), "truncate", image.name))
+        return false;
+    return failure.Check(platform::FlushFile(fd), "flush", image.name);
+}
+
+void CloseAll(std::map<std::string, int>& fds) {
+    for (const auto& f : fds) platform::CloseFile(f.second);
+    fds.clear();
+}
+
+// Takes back what an interrupted change made; true when the set is as it was and the journal gone.
+bool RollBack(const Journal& journal, long renamed, std::map<std::string, int>& fds) {
+    Failure failure;
+    if (!UndoRenames(journal.renames, renamed, failure)) return false;
+    for (const FileImage& image : journal.files)
+        if (!RestoreFile(image, fds[image.name], failure)) return false;
+    return RemoveJournal(failure);
+}
+
+// Held across a change: the lock and the signals that would end the program.
+struct Hold {
+    Hold() {
+        platform::HoldSignals(true);
+        locked = LockSet(true) == 0;
+    }
+    ~Hold() {
+        if (locked) UnlockSet();
+        platform::HoldSignals(false);
+    }
+    bool locked;
+};
+
+}  // namespace
+
+ChangeResult ApplyChange(const SetChange& change) {
+    Hold hold;
+    ChangeResult result;
+    Journal journal;
+    journal.what = change.what;
+    std::map<std::string, int> fds;
+    Failure failure;
+    if (!PlanRenames(change, journal, failure) || !ReadImages(change, journal, fds, failure) ||
+        !WriteJournal(journal, failure)) {
+        CloseAll(fds);
+        return {failure.error, failure.operation, failure.file, true};
+    }
+    bool done = true;
+    for (auto w = change.writes.begin(); done && w != change.writes.end(); ++w)
+        done = failure.Check(platform::WriteAt(fds[w->file], w->bytes.data(), w->bytes.size(), w->offset), "write",
+                             w->file, static_cast<long>(w->bytes.size()));
+    // One flush for each file, however many writes it took.
+    for (auto f = fds.begin(); done && f != fds.end(); ++f)
+        done = failure.Check(platform::FlushFile(f->second), "flush", f->first);
+    long renamed = 0;
+    for (const EntryRename& r : change.renames) {
+        if (!done) break;
+        done = failure.Check(platform::RenameEntry(r.from, r.to), "rename", r.from);
+        if (done) ++renamed;
+    }
+    if (done && !change.renames.empty()) done = failure.Check(platform::FlushFolder(), "flush", ".");
+    // Once the journal is gone the change stands; a failing last flush of the folder could at
+    // worst bring the journal back after a power cut, and the set would then be put back whole.
+    if (done) done = failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName);
+    if (done) platform::FlushFolder();
+    result = {failure.error, failure.operation, failure.file, true};
+    if (!done) result.restored = RollBack(journal, renamed, fds);
+    CloseAll(fds);
+    return result;
+}
+
+Recovery RecoverSet() {
+    Recovery recovery;
+    if (platform::KindOf(JournalName) == platform::EntryKind::None) return recovery;
+    Hold hold;
+    std::string bytes;
+    const int fd = platform::OpenFile(JournalName, platform::OpenMode::Read);
+    if (fd < 0) {
+        // Gone meanwhile: the kbm that held the lock finished its change.
+        if (fd == -ENOENT) return recovery;
+        recovery.kind = Recovery::Kind::Failed;
+        recovery.message = std::string("kbm: ") + JournalName + " cannot be read (" + std::strerror(-fd) +
+                           "): an interrupted change may be in this folder; make the file readable, and run kbm again";
+        return recovery;
+    }
+    const long size = platform::FileSize(fd);
+    bytes.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    const long got = bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    platform::CloseFile(fd);
+    if (got >= 0) bytes.resize(static_cast<std::size_t>(got));
+    Journal journal;
+    const Parsed parsed = Decode(bytes, journal);
+    Failure failure;
+    if (parsed == Parsed::Foreign || parsed == Parsed::NewerVersion) {
+        recovery.kind = Recovery::Kind::Failed;
+        recovery.message = std::string("kbm: ") + JournalName +
+                           (parsed == Parsed::Foreign ? " is not a journal of kbm" : " is from a newer kbm") +
+                           " and was left as it is; no change can be made in this folder until it is moved away";
+        return recovery;
+    }
+    if (parsed == Parsed::Torn) {
+        // Cut short while it was written: no file had changed yet.
+        if (RemoveJournal(failure)) {
+            recovery.kind = Recovery::Kind::Discarded;
+            recovery.message = "kbm: a change was interrupted before it began; its unfinished journal was removed and "
+                               "the level set is as it was";
+            return recovery;
+        }
+    } else {
+        recovery.what = journal.what;
+        bool restored = UndoRenames(journal.renames, -1, failure);
+        for (const FileImage& image : journal.files) {
+            if (!restored) break;
+            const int file = platform::OpenFile(image.name, platform::OpenMode::ReadWrite);
+            restored = failure.Check(file, "open", image.name) && RestoreFile(image, file, failure);
+            if (file >= 0) platform::CloseFile(file);
+        }
+        if (restored && RemoveJournal(failure)) {
+            recovery.kind = Recovery::Kind::Restored;
+            recovery.message = "kbm: the " + journal.what +
+                               " was interrupted; the level set was put back as it was before it";
+            return recovery;
+        }
+    }
+    recovery.kind = Recovery::Kind::Failed;
+    recovery.message = "kbm: an interrupted change could not be taken back (" + failure.operation + " of " +
+                       failure.file + ": " + std::strerror(failure.error) + "); " + JournalName +
+                       " stays, and the next start of kbm tries again";
+    return recovery;
+}
+
+int LockSet(bool wait) { return -platform::LockFolder(wait); }
+
+void UnlockSet() { platform::UnlockFolder(); }
+
+}  // namespace levels

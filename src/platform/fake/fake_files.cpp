@@ -1,0 +1,220 @@
+#include "platform/fake/fake_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <vector>
+
+#include "platform/system/files.h"
+
+namespace fake {
+
+FileFaultPlan FileFaults;
+long FileOperations = 0;
+long FolderReads = 0;
+
+namespace {
+
+std::map<int, std::string> OpenNames;  // descriptor -> the name it was opened by
+int LockDepth = 0;
+
+// Contents as they stand on the disk, for files written since their last flush.
+std::map<std::string, std::string> Durable;
+// The last write not yet flushed and the bytes it replaced.
+struct LastWrite {
+    bool any = false;
+    std::string name, before;
+    long offset = 0;
+    std::size_t length = 0;
+} Last;
+// Entry changes since the folder's last flush, oldest first.
+struct FolderChange {
+    enum class Kind { Create, Rename, Remove } kind;
+    std::string name, other, content;  // Rename: name -> other; Remove: the content it had
+};
+std::vector<FolderChange> FolderChanges;
+
+std::string Contents(const std::string& name) {
+    std::string bytes;
+    const int fd = platform::system::OpenFile(name, platform::OpenMode::Read);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    long got;
+    while ((got = platform::system::ReadAt(fd, buffer, sizeof buffer, static_cast<long>(bytes.size()))) > 0)
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    platform::system::CloseFile(fd);
+    return bytes;
+}
+
+void PutContents(const std::string& name, const std::string& bytes) {
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    if (!bytes.empty()) platform::system::WriteAt(fd, bytes.data(), bytes.size(), 0);
+    close(fd);
+}
+
+void KeepDurable(const std::string& name) {
+    if (Durable.count(name) == 0) Durable[name] = Contents(name);
+}
+
+// What the disk would hold after the power went: unflushed data and entries taken back.
+void CutPower(PowerCut how) {
+    if (how == PowerCut::DropUnflushed) {
+        for (const auto& [name, bytes] : Durable) PutContents(name, bytes);
+        for (auto c = FolderChanges.rbegin(); c != FolderChanges.rend(); ++c) {
+            if (c->kind == FolderChange::Kind::Create) unlink(c->name.c_str());
+            if (c->kind == FolderChange::Kind::Rename) rename(c->other.c_str(), c->name.c_str());
+            if (c->kind == FolderChange::Kind::Remove) PutContents(c->name, c->content);
+        }
+    } else if (how == PowerCut::TearLast && Last.any && Last.length > 1) {
+        // The second half of the last write never arrived.
+        const std::size_t kept = Last.length / 2;
+        const int fd = open(Last.name.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (Last.before.size() > kept)
+            platform::system::WriteAt(fd, Last.before.data() + kept, Last.before.size() - kept, Last.offset + kept);
+        if (Last.before.size() < Last.length) ftruncate(fd, std::max<long>(Last.offset + kept, 0));
+        close(fd);
+    }
+}
+
+void ForgetPending() {
+    Durable.clear();
+    FolderChanges.clear();
+    Last = LastWrite();
+}
+
+// Counts an operation; dies or fails at the planned one. Returns the error to give, or 0.
+int Count() {
+    ++FileOperations;
+    if (FileFaults.crashAt == FileOperations) {
+        CutPower(FileFaults.power);
+        for (const auto& open : OpenNames) platform::system::CloseFile(open.first);
+        OpenNames.clear();
+        for (; LockDepth > 0; --LockDepth) platform::system::UnlockFolder();
+        ForgetPending();
+        throw Crashed{FileOperations};
+    }
+    if (FileFaults.failAt == FileOperations) return -FileFaults.failError;
+    return 0;
+}
+
+}  // namespace
+
+void ResetFiles() {
+    FileFaults = FileFaultPlan();
+    FileOperations = 0;
+    FolderReads = 0;
+    for (const auto& open : OpenNames) platform::system::CloseFile(open.first);
+    OpenNames.clear();
+    for (; LockDepth > 0; --LockDepth) platform::system::UnlockFolder();
+    ForgetPending();
+}
+
+}  // namespace fake
+
+namespace platform {
+
+using namespace fake;
+
+int OpenFile(const std::string& name, OpenMode mode) {
+    if (mode == OpenMode::CreateNew)
+        if (const int error = Count()) return error;
+    const int fd = system::OpenFile(name, mode);
+    if (fd >= 0) {
+        OpenNames[fd] = name;
+        if (mode == OpenMode::CreateNew) {
+            FolderChanges.push_back({FolderChange::Kind::Create, name, "", ""});
+            Durable[name] = "";
+        }
+    }
+    return fd;
+}
+
+long ReadAt(int fd, void* bytes, std::size_t count, long offset) { return system::ReadAt(fd, bytes, count, offset); }
+
+long WriteAt(int fd, const void* bytes, std::size_t count, long offset) {
+    if (const int error = Count()) return error;
+    const std::string& name = OpenNames[fd];
+    KeepDurable(name);
+    Last.any = true;
+    Last.name = name;
+    Last.offset = offset;
+    Last.length = count;
+    const std::string now = Contents(name);
+    Last.before = now.substr(std::min(static_cast<std::size_t>(offset), now.size()), count);
+    return system::WriteAt(fd, bytes, count, offset);
+}
+
+long FileSize(int fd) { return system::FileSize(fd); }
+
+int TruncateFile(int fd, long size) {
+    if (const int error = Count()) return error;
+    KeepDurable(OpenNames[fd]);
+    return system::TruncateFile(fd, size);
+}
+
+int FlushFile(int fd) {
+    if (const int error = Count()) return error;
+    const std::string& name = OpenNames[fd];
+    Durable.erase(name);
+    if (Last.name == name) Last = LastWrite();
+    return system::FlushFile(fd);
+}
+
+int CloseFile(int fd) {
+    OpenNames.erase(fd);
+    return system::CloseFile(fd);
+}
+
+EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
+long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+
+int ReadFolder(std::vector<std::string>& names) {
+    ++FolderReads;
+    return system::ReadFolder(names);
+}
+
+int RenameEntry(const std::string& from, const std::string& to) {
+    if (const int error = Count()) return error;
+    const int result = system::RenameEntry(from, to);
+    if (result == 0) FolderChanges.push_back({FolderChange::Kind::Rename, from, to, ""});
+    return result;
+}
+
+int RemoveEntry(const std::string& name) {
+    if (const int error = Count()) return error;
+    const std::string content = Durable.count(name) ? Durable[name] : Contents(name);
+    const int result = system::RemoveEntry(name);
+    if (result == 0) {
+        FolderChanges.push_back({FolderChange::Kind::Remove, name, "", content});
+        Durable.erase(name);
+    }
+    return result;
+}
+
+int FlushFolder() {
+    if (const int error = Count()) return error;
+    FolderChanges.clear();
+    return system::FlushFolder();
+}
+
+bool FolderWritable() { return system::FolderWritable(); }
+std::string FolderPath() { return system::FolderPath(); }
+
+int LockFolder(bool wait) {
+    const int result = system::LockFolder(wait);
+    if (result == 0) ++LockDepth;
+    return result;
+}
+
+void UnlockFolder() {
+    if (LockDepth == 0) return;
+    --LockDepth;
+    system::UnlockFolder();
+}
+
+}  // namespace platform

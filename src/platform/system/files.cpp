@@ -1,0 +1,154 @@
+// The file interface over the system calls, for the current folder; both platforms build on it.
+#include "platform/system/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace platform::system {
+
+namespace {
+int LockFd = -1;
+int LockDepth = 0;
+}  // namespace
+
+int OpenFile(const std::string& name, OpenMode mode) {
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (mode == OpenMode::Read) flags |= O_RDONLY;
+    if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
+    if (mode == OpenMode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL;
+    const int fd = open(name.c_str(), flags, 0644);
+    if (fd < 0) return -errno;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        return -error;
+    }
+    // Reads and writes of a regular file wait for the disk as usual.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+long ReadAt(int fd, void* bytes, std::size_t count, long offset) {
+    ssize_t got;
+    do got = pread(fd, bytes, count, offset);
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? -errno : static_cast<long>(got);
+}
+
+long WriteAt(int fd, const void* bytes, std::size_t count, long offset) {
+    ssize_t put;
+    do put = pwrite(fd, bytes, count, offset);
+    while (put < 0 && errno == EINTR);
+    return put < 0 ? -errno : static_cast<long>(put);
+}
+
+long FileSize(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return -errno;
+    return static_cast<long>(st.st_size);
+}
+
+int TruncateFile(int fd, long size) { return ftruncate(fd, size) == 0 ? 0 : -errno; }
+
+int FlushFile(int fd) { return fsync(fd) == 0 ? 0 : -errno; }
+
+int CloseFile(int fd) { return close(fd) == 0 ? 0 : -errno; }
+
+EntryKind KindOf(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) {
+        // A dangling link is an entry too: it holds the name.
+        if (lstat(name.c_str(), &st) == 0) return EntryKind::Other;
+        return EntryKind::None;
+    }
+    if (S_ISREG(st.st_mode)) return EntryKind::File;
+    if (S_ISDIR(st.st_mode)) return EntryKind::Folder;
+    return EntryKind::Other;
+}
+
+long long FileIdentity(const std::string& name) {
+    struct stat st;
+    if (lstat(name.c_str(), &st) != 0) return -errno;
+    return static_cast<long long>(st.st_ino);
+}
+
+int ReadFolder(std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return -errno;
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return 0;
+}
+
+int RenameEntry(const std::string& from, const std::string& to) {
+    // rename(2) would silently replace an existing target; these two refuse it.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -errno;
+    if (link(from.c_str(), to.c_str()) != 0) return -errno;
+    if (unlink(from.c_str()) != 0) {
+        const int error = errno;
+        unlink(to.c_str());
+        return -error;
+    }
+    return 0;
+}
+
+int RemoveEntry(const std::string& name) { return unlink(name.c_str()) == 0 ? 0 : -errno; }
+
+int FlushFolder() {
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    const int result = fsync(fd);
+    const int error = errno;
+    close(fd);
+    // Some file systems cannot flush a folder; their entries are as safe as they get.
+    if (result != 0 && error != EINVAL && error != EROFS) return -error;
+    return 0;
+}
+
+bool FolderWritable() { return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0; }
+
+std::string FolderPath() {
+    char path[PATH_MAX];
+    if (getcwd(path, sizeof path) == nullptr) return "";
+    return path;
+}
+
+int LockFolder(bool wait) {
+    if (LockDepth > 0) {
+        ++LockDepth;
+        return 0;
+    }
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    int result;
+    do result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        close(fd);
+        return -error;
+    }
+    LockFd = fd;
+    LockDepth = 1;
+    return 0;
+}
+
+void UnlockFolder() {
+    if (LockDepth == 0 || --LockDepth > 0) return;
+    close(LockFd);  // closing lets go of the lock
+    LockFd = -1;
+}
+
+}  // namespace platform::system

@@ -1,0 +1,26 @@
+// The real kbm reaches its files with the system calls as they are.
+#include "platform/system/files.h"
+
+namespace platform {
+
+int OpenFile(const std::string& name, OpenMode mode) { return system::OpenFile(name, mode); }
+long ReadAt(int fd, void* bytes, std::size_t count, long offset) { return system::ReadAt(fd, bytes, count, offset); }
+long WriteAt(int fd, const void* bytes, std::size_t count, long offset) {
+    return system::WriteAt(fd, bytes, count, offset);
+}
+long FileSize(int fd) { return system::FileSize(fd); }
+int TruncateFile(int fd, long size) { return system::TruncateFile(fd, size); }
+int FlushFile(int fd) { return system::FlushFile(fd); }
+int CloseFile(int fd) { return system::CloseFile(fd); }
+EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
+long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+int ReadFolder(std::vector<std::string>& names) { return system::ReadFolder(names); }
+int RenameEntry(const std::string& from, const std::string& to) { return system::RenameEntry(from, to); }
+int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
+int FlushFolder() { return system::FlushFolder(); }
+bool FolderWritable() { return system::FolderWritable(); }
+std::string FolderPath() { return system::FolderPath(); }
+int LockFolder(bool wait) { return system::LockFolder(wait); }
+void UnlockFolder() { system::UnlockFolder(); }
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+// A change of several files through the journal: whole or not at all, under kills, power cuts and
+// failing operations at every point.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "level_set_dir.h"
+#include "levels/set_change.h"
+#include "platform/fake/fake_files.h"
+#include "platform/fake/fake_platform.h"
+
+namespace {
+
+using setdir::Snapshot;
+
+struct SetChangeTest : ::testing::Test {
+    void SetUp() override {
+        fake::Reset();
+        ASSERT_TRUE(dir.Ok());
+        // Two files written in several places, one of them past its end, and a cycle of renames
+        // through a temporary name.
+        ASSERT_TRUE(setdir::WriteBytes("A.DAT", std::string(60, 'a')));
+        ASSERT_TRUE(setdir::WriteBytes("B.DAT", std::string(30, 'b')));
+        ASSERT_TRUE(setdir::WriteBytes("KBMOVE1.DAT", "moves of 1"));
+        ASSERT_TRUE(setdir::WriteBytes("KBMOVE2.DAT", "moves of 2"));
+        change.what = "test change";
+        change.writes = {{"A.DAT", 0, "AAAAA"}, {"B.DAT", 10, "BBBB"}, {"A.DAT", 40, "xxxxx"},
+                         {"A.DAT", 3, "yy"},    {"B.DAT", 28, "tail past the end"}};
+        change.renames = {{"KBMOVE1.DAT", "MOVES.TMP"}, {"KBMOVE2.DAT", "KBMOVE1.DAT"}, {"MOVES.TMP", "KBMOVE2.DAT"}};
+        before = setdir::TakeSnapshot();
+    }
+    void TearDown() override { fake::ResetFiles(); }
+
+    // The set as the whole change leaves it.
+    Snapshot After() {
+        Snapshot s = before;
+        std::swap(s["KBMOVE1.DAT"], s["KBMOVE2.DAT"]);
+        for (const auto& w : change.writes) {
+            std::string& bytes = s[w.file];
+            if (bytes.size() < w.offset + w.bytes.size()) bytes.resize(w.offset + w.bytes.size());
+            bytes.replace(static_cast<std::size_t>(w.offset), w.bytes.size(), w.bytes);
+        }
+        return s;
+    }
+
+    setdir::TempSetDir dir;
+    levels::SetChange change;
+    Snapshot before;
+};
+
+TEST_F(SetChangeTest, MadeWholeWithOneFlushPerFileAndNoJournalLeft) {
+    const levels::ChangeResult result = levels::ApplyChange(change);
+    EXPECT_EQ(result.error, 0) << result.operation << " of " << result.file;
+    EXPECT_EQ(setdir::TakeSnapshot(), After());
+    // Journal: create, write, flush, folder flush; writes; a flush for each of the two files; the
+    // renames and a folder flush; the journal's removal and a folder flush.
+    EXPECT_EQ(fake::FileOperations, 4 + long(change.writes.size()) + 2 + long(change.renames.size()) + 1 + 2);
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::None);
+}
+
+TEST_F(SetChangeTest, FailureAtAnyOperationLeavesTheSetAsItWas) {
+    levels::ApplyChange(change);
+    const long operations = fake::FileOperations;
+    ASSERT_TRUE(dir.Ok());
+    for (long at = 1; at <= operations; ++at) {
+        SCOPED_TRACE("error at operation " + std::to_string(at));
+        for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+        for (const auto& [name, bytes] : before) setdir::WriteBytes(name, bytes);
+        ASSERT_EQ(setdir::TakeSnapshot(), before);
+        fake::ResetFiles();
+        fake::FileFaults.failAt = at;
+        const levels::ChangeResult result = levels::ApplyChange(change);
+        if (at == operations) {
+            // The folder's last flush, after the journal is gone: the change stands.
+            EXPECT_EQ(result.error, 0);
+            EXPECT_EQ(setdir::TakeSnapshot(), After());
+            continue;
+        }
+        EXPECT_NE(result.error, 0);
+        // Only a failure in the last steps (the journal's removal) leaves the journal behind.
+        if (result.restored) {
+            EXPECT_EQ(setdir::TakeSnapshot(), before);
+        } else {
+            fake::ResetFiles();
+            EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Restored);
+            EXPECT_EQ(setdir::TakeSnapshot(), before);
+        }
+    }
+}
+
+TEST_F(SetChangeTest, CrashAtAnyOperationIsRecoveredWholeOrNotAtAll) {
+    levels::ApplyChange(change);
+    const long operations = fake::FileOperations;
+    const Snapshot after = After();
+    const fake::PowerCut Cuts[] = {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast};
+    int points = 0, mixed = 0;
+    for (fake::PowerCut cut : Cuts)
+        for (long at = 1; at <= operations + 1; ++at) {
+            SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
+            for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+            for (const auto& [name, bytes] : before) setdir::WriteBytes(name, bytes);
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = at;
+            fake::FileFaults.power = cut;
+            bool crashed = false;
+            try {
+                levels::ApplyChange(change);
+            } catch (const fake::Crashed&) {
+                crashed = true;
+            }
+            EXPECT_EQ(crashed, at <= operations);
+            fake::ResetFiles();
+            levels::RecoverSet();
+            const Snapshot now = setdir::TakeSnapshot();
+            ++points;
+            if (now != before && now != after) ++mixed;
+            EXPECT_TRUE(now == before || now == after);
+            // A kill after the journal is gone leaves the change made.
+            EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::None);
+        }
+    std::printf("crash points tried: %d, mixed sets left: %d\n", points, mixed);
+}
+
+}  // namespace
