@@ -5,11 +5,13 @@
 #include <iterator>
 
 #include "batch/commands.h"
+#include "batch/inspect.h"
 
 namespace batch {
 
 const Command Commands[] = {
     // name       run       summary
+    {"check",     RunCheck, "check every file of a level set and list what is wrong"},
     {nullptr, nullptr, nullptr},
 };
 const int CommandCount = static_cast<int>(std::size(Commands)) - 1;

@@ -1,0 +1,359 @@
+// kbm check [DIR]: every file of a set read once, one finding a line.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "batch/inspect.h"
+#include "batch/options.h"
+
+namespace batch {
+
+namespace {
+
+constexpr const char* CheckHelp =
+    "usage: kbm check [--start NAME] [--finish NAME] [--scores NAME] [--json] [--strict] [DIR]\n"
+    "\n"
+    "Reads every file of the level set in DIR (default: the current folder) and prints one finding a\n"
+    "line, FILE:LEVEL:ROW: error|warning: text (LEVEL and ROW left out where the finding is about\n"
+    "a whole file or level). A sound set prints nothing. No file is changed.\n"
+    "\n"
+    "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
+    "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+    "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+    "  --json         the findings as a JSON array of {file, level, row, severity, text}\n"
+    "  --strict       warnings count as errors\n"
+    "\n"
+    "Exit status: 0 no error, 1 errors found, 2 the set cannot be read or the arguments are wrong.\n";
+
+class Findings {
+public:
+    void Error(const std::string& file, int level, int row, const std::string& text) {
+        list_.push_back({file, level, row, true, text});
+    }
+    void Warning(const std::string& file, int level, int row, const std::string& text) {
+        list_.push_back({file, level, row, false, text});
+    }
+    std::vector<Finding> Sorted() {
+        std::stable_sort(list_.begin(), list_.end(), [](const Finding& a, const Finding& b) {
+            if (a.file != b.file) return a.file < b.file;
+            if (a.level != b.level) return a.level < b.level;
+            return a.row < b.row;
+        });
+        return list_;
+    }
+
+private:
+    std::vector<Finding> list_;
+};
+
+std::string Plural(long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Quoted(const char* bytes, int length) {
+    std::string out = "\"";
+    for (int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+void CheckLayout(const LayoutImage& layout, Findings& out) {
+    const std::string& name = layout.file.Shown();
+    for (long level = 1; level <= layout.Levels(); ++level)
+        for (int row = 1; row <= levels::RowsPerLevel; ++row) {
+            const DecodedRow d = DecodeRow(layout.Row(level, row));
+            if (!d.Ok()) out.Error(name, static_cast<int>(level), row, "row does not decode: " + DescribeFault(d));
+        }
+    if (layout.StrayRecords() > 0)
+        out.Warning(name, static_cast<int>(layout.Levels() + 1), 0,
+                    Plural(layout.StrayRecords(), "stray record", "stray records") +
+                        " after the last full level; the game does not see them, and a new level goes after them");
+    if (layout.ExtraBytes() > 0)
+        out.Warning(name, 0, 0,
+                    "the size, " + Plural(static_cast<long>(layout.file.bytes.size()), "byte", "bytes") +
+                        ", is not whole 15-byte records: " + Plural(layout.ExtraBytes(), "byte", "bytes") +
+                        " after the last record");
+}
+
+void CheckLevelCounts(const LevelSet& set, Findings& out) {
+    const long a = set.start.Levels(), b = set.finish.Levels();
+    if (a == b) return;
+    const LayoutImage& shorter = a < b ? set.start : set.finish;
+    const LayoutImage& longer = a < b ? set.finish : set.start;
+    const long from = shorter.Levels() + 1, to = longer.Levels();
+    const std::string missing =
+        from == to ? "level " + std::to_string(from) : "levels " + std::to_string(from) + " to " + std::to_string(to);
+    out.Error(shorter.file.Shown(), static_cast<int>(from), 0,
+              "holds " + Plural(shorter.Levels(), "level", "levels") + ", " + longer.file.Shown() + " holds " +
+                  std::to_string(longer.Levels()) + ": " + missing + (from == to ? " has" : " have") +
+                  " no " + (&shorter == &set.start ? "starting" : "finishing") + " layout");
+}
+
+void CheckScoreboard(const LevelSet& set, Findings& out) {
+    const ScoreboardImage& scores = set.scores;
+    const std::string& name = scores.file.Shown();
+    if (!scores.file.Found()) {
+        out.Error(name, 0, 0, "missing: the game keeps the levels' scores there, and a swap of levels needs it");
+        return;
+    }
+    const long needed = std::min<long>(set.Levels(), levels::ScoreboardLevels);
+    for (int block = 1; block <= 2; ++block) {
+        const int present = scores.LevelsInBlock(block);
+        if (present < needed)
+            out.Error(name, present + 1, 0,
+                      "block " + std::to_string(block) + " ends before the entries of level " +
+                          std::to_string(present + 1) + " (the file has " +
+                          Plural(static_cast<long>(scores.records.size()), "record", "records") + "; " +
+                          std::to_string(needed) + (needed == 1 ? " level needs " : " levels need ") +
+                          std::to_string(levels::ScoreboardLevelRecord(static_cast<int>(needed), 2) +
+                                         levels::ScoreboardEntries) +
+                          ")");
+    }
+    const int inBlock1 = std::min<int>(scores.LevelsInBlock(1), static_cast<int>(needed));
+    for (int level = 1; level <= inBlock1; ++level) {
+        const char expected[3] = {static_cast<char>('0' + level / 10), static_cast<char>('0' + level % 10), 0};
+        std::string wrong;
+        for (int e = 1; e <= levels::ScoreboardEntries; ++e) {
+            const levels::ScoreboardRecord& r = *scores.Entry(level, 1, e);
+            if (r.levelLength == 2 && r.level[0] == expected[0] && r.level[1] == expected[1]) continue;
+            wrong += (wrong.empty() ? "" : ", ") + std::to_string(e) + " " + Quoted(r.level, std::min<int>(r.levelLength, 2));
+            if (r.levelLength != 2) wrong += " (length " + std::to_string(r.levelLength) + ")";
+        }
+        if (!wrong.empty())
+            out.Warning(name, level, 0,
+                        std::string("block 1 level field is not \"") + expected + "\" in entries " + wrong);
+    }
+    if (static_cast<long>(scores.records.size()) > levels::ScoreboardRecords)
+        out.Warning(name, 0, 0,
+                    Plural(static_cast<long>(scores.records.size()) - levels::ScoreboardRecords, "stray record",
+                           "stray records") +
+                        " after block 2's last level");
+    if (scores.ExtraBytes() > 0)
+        out.Warning(name, 0, 0,
+                    "the size, " + Plural(static_cast<long>(scores.file.bytes.size()), "byte", "bytes") +
+                        ", is not whole 25-byte records: " + Plural(scores.ExtraBytes(), "byte", "bytes") +
+                        " after the last record");
+}
+
+void CheckBestScores(const LevelSet& set, Findings& out) {
+    const FileImage& file = set.best.file;
+    if (!file.Found()) {
+        out.Error(file.Shown(), 0, 0, "missing: the game keeps the levels' best scores there, and a swap of levels needs it");
+        return;
+    }
+    const long size = static_cast<long>(file.bytes.size());
+    if (!set.best.whole)
+        out.Error(file.Shown(), 0, 0,
+                  Plural(size, "byte", "bytes") + ", shorter than its 198-byte record of 99 best scores");
+    else if (size % levels::BestScoresRecordSize != 0)
+        out.Warning(file.Shown(), 0, 0,
+                    "the size, " + Plural(size, "byte", "bytes") + ", is not whole 198-byte records");
+}
+
+void CheckLeftovers(const LevelSet& set, Findings& out) {
+    if (set.journal.Found())
+        out.Error(set.journal.Shown(), 0, 0,
+                  "a change of the set was interrupted; at its next start kbm puts the set back as it was before "
+                  "the change from this journal, or deletes the journal if it was not written to its end (then "
+                  "nothing had been changed yet)");
+    if (set.movesTemp.Found()) {
+        if (set.journal.Found())
+            out.Error(set.movesTemp.Shown(), 0, 0,
+                      "a move file in the middle of the interrupted change in " + set.journal.Shown() +
+                          "; kbm gives it back its level's name when it puts the set back at its next start");
+        else
+            out.Error(set.movesTemp.Shown(), 0, 0,
+                      "a move file left by a swap that was interrupted without a journal; kbm leaves it as it is: "
+                      "rename it to the move file of the level that has lost its own");
+    }
+}
+
+void CheckMoveFiles(const LevelSet& set, Findings& out) {
+    const long last = set.Levels();
+    for (std::size_t i = 0; i < set.moveFiles.size(); ++i) {
+        const MoveFileEntry& m = set.moveFiles[i];
+        const bool firstOfLevel = i == 0 || set.moveFiles[i - 1].level != m.level;
+        if (m.level == 0 || m.level > last) {
+            out.Warning(m.file.Shown(), m.level, 0,
+                        "a move file of level " + std::to_string(m.level) +
+                            (m.level == 0 ? ", which no set has" : ", past the last level (" + std::to_string(last) + ")"));
+            continue;
+        }
+        if (!firstOfLevel) continue;
+        const std::vector<const MoveFileEntry*> all = set.MoveFilesOf(m.level);
+        if (all.size() < 2) continue;
+        std::string others;
+        for (std::size_t k = 1; k < all.size(); ++k) others += (k > 1 ? " and " : "") + all[k]->file.Shown();
+        out.Warning(m.file.Shown(), m.level, 0,
+                    "level " + std::to_string(m.level) + " also has the move file " + others +
+                        "; a swap moves only the one spelt as the level is typed");
+    }
+}
+
+// Colour and shape of every piece of a layout: index colour * 2 + (rectangle ? 1 : 0).
+using Pieces = std::array<int, 32>;
+
+bool LevelDecodes(const LayoutImage& layout, long level, std::vector<DecodedRow>& rows) {
+    rows.clear();
+    for (int r = 1; r <= levels::RowsPerLevel; ++r) {
+        rows.push_back(DecodeRow(layout.Row(level, r)));
+        if (!rows.back().Ok()) return false;
+    }
+    return true;
+}
+
+Pieces PiecesOf(const std::vector<DecodedRow>& rows) {
+    Pieces p{};
+    for (const DecodedRow& d : rows)
+        for (const Shape& s : d.shapes) ++p[s.colour * 2 + (s.cells == 2 ? 1 : 0)];
+    return p;
+}
+
+std::string PieceList(const Pieces& p) {
+    std::string list;
+    for (int i = 0; i < 32; ++i) {
+        if (p[i] == 0) continue;
+        list += (list.empty() ? "" : ", ") + std::string(ColourCode(i / 2)) + (i % 2 ? " R" : " S");
+        if (p[i] > 1) list += " x" + std::to_string(p[i]);
+    }
+    return list;
+}
+
+// The layouts as one text: equal texts, equal boards (filler aside).
+std::string Key(const std::vector<DecodedRow>& rows) {
+    std::string key;
+    for (const DecodedRow& d : rows) key += EncodeShapes(d.shapes) + "/";
+    return key;
+}
+
+void CheckLevels(const LevelSet& set, Findings& out) {
+    const long both = std::min(set.start.Levels(), set.finish.Levels());
+    std::map<std::string, long> seen;
+    std::vector<DecodedRow> start, finish;
+    for (long level = 1; level <= both; ++level) {
+        if (!LevelDecodes(set.start, level, start) || !LevelDecodes(set.finish, level, finish)) continue;
+        const std::string startKey = Key(start), finishKey = Key(finish);
+        const int n = static_cast<int>(level);
+        if (startKey == finishKey) {
+            out.Warning(set.finish.file.Shown(), n, 0, "the finish is the same as the start");
+        } else {
+            const Pieces a = PiecesOf(start), b = PiecesOf(finish);
+            if (a != b) {
+                Pieces onlyStart{}, onlyFinish{};
+                for (int i = 0; i < 32; ++i) {
+                    onlyStart[i] = std::max(0, a[i] - b[i]);
+                    onlyFinish[i] = std::max(0, b[i] - a[i]);
+                }
+                std::string text = "the finish holds other pieces than the start:";
+                if (!PieceList(onlyStart).empty()) text += " only the start has " + PieceList(onlyStart);
+                if (!PieceList(onlyStart).empty() && !PieceList(onlyFinish).empty()) text += ";";
+                if (!PieceList(onlyFinish).empty()) text += " only the finish has " + PieceList(onlyFinish);
+                out.Warning(set.finish.file.Shown(), n, 0, text);
+            }
+        }
+        const auto [at, fresh] = seen.emplace(startKey + "|" + finishKey, level);
+        if (!fresh)
+            out.Warning(set.start.file.Shown(), n, 0,
+                        "level " + std::to_string(level) + " is the same as level " + std::to_string(at->second) +
+                            ", start and finish");
+    }
+}
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::vector<Finding> CheckSet(const LevelSet& set) {
+    Findings out;
+    CheckLayout(set.start, out);
+    CheckLayout(set.finish, out);
+    CheckLevelCounts(set, out);
+    CheckScoreboard(set, out);
+    CheckBestScores(set, out);
+    CheckLeftovers(set, out);
+    CheckMoveFiles(set, out);
+    CheckLevels(set, out);
+    return out.Sorted();
+}
+
+int RunCheck(int argc, char** argv) {
+    Options options("check", CheckHelp);
+    SetNames names;
+    bool json = false, strict = false;
+    options.Value("--start", names.start);
+    options.Value("--finish", names.finish);
+    options.Value("--scores", names.scores);
+    options.Flag("--json", json);
+    options.Flag("--strict", strict);
+    std::vector<std::string> operands;
+    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
+    if (operands.size() > 1) return options.Usage("more than one folder given");
+    if (!operands.empty() && chdir(operands[0].c_str()) != 0) {
+        std::fprintf(stderr, "kbm check: %s: %s\n", operands[0].c_str(), std::strerror(errno));
+        return 2;
+    }
+
+    LevelSet set;
+    ReadLevelSet(set, names, false);
+    if (!ReportUnreadable(set, "check")) return 2;
+
+    std::vector<Finding> findings = CheckSet(set);
+    bool failed = false;
+    for (Finding& f : findings) {
+        if (strict) f.error = true;
+        failed = failed || f.error;
+    }
+    if (json) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            const Finding& f = findings[i];
+            text += i == 0 ? "\n" : ",\n";
+            text += "  {\"file\": " + JsonText(f.file) +
+                    ", \"level\": " + std::to_string(f.level) +
+                    ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
+                    "\", \"text\": " + JsonText(f.text) + "}";
+        }
+        text += findings.empty() ? "]\n" : "\n]\n";
+        std::fputs(text.c_str(), stdout);
+    } else {
+        for (const Finding& f : findings) {
+            std::string place = f.file;
+            if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
+            if (f.row > 0) place += ":" + std::to_string(f.row);
+            std::printf("%s: %s: %s\n", place.c_str(), f.error ? "error" : "warning", f.text.c_str());
+        }
+    }
+    if (std::fflush(stdout) != 0) return 2;
+    return failed ? 1 : 0;
+}
+
+}  // namespace batch

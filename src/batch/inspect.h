@@ -1,0 +1,27 @@
+// The read-only commands: the whole set checked, shown, or drawn in one picture. None of them
+// changes a file or puts a set back from a journal.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "batch/level_set.h"
+
+namespace batch {
+
+int RunCheck(int argc, char** argv);  // kbm check [DIR]
+int RunShow(int argc, char** argv);   // kbm show [LEVEL ...]
+int RunAtlas(int argc, char** argv);  // kbm atlas OUT.svg
+
+// One finding of `kbm check`. level and row 0 when the finding is about the whole file.
+struct Finding {
+    std::string file;
+    int level = 0;
+    int row = 0;
+    bool error = false;
+    std::string text;
+};
+
+// Every finding on a set that was read, sorted by file, level and row.
+std::vector<Finding> CheckSet(const LevelSet& set);
+
+}  // namespace batch

@@ -1,0 +1,210 @@
+#include "batch/level_set.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "levels/row_entry.h"
+#include "levels/set_change.h"
+
+namespace batch {
+
+namespace {
+
+// Reads a whole file in one read: opened as records of one byte its size is its record count, and
+// the record size then becomes that size. An empty file is not read at all.
+void ReadWhole(FileImage& image, const std::vector<std::string>& folder, std::string_view name) {
+    image.asked = std::string(name);
+    image.name = EntryFor(folder, name);
+    if (image.name.empty()) return;
+    levels::RecordFile file;
+    image.error = levels::OpenRecordFile(file, image.name, 1);
+    if (image.error != 0) return;
+    const long size = levels::RecordCount(file);
+    if (size > 0) {
+        image.bytes.resize(static_cast<std::size_t>(size));
+        file.recordSize = static_cast<int>(size);
+        levels::SeekRecord(file, 0);
+        levels::ReadRecord(file, image.bytes.data());
+    }
+    levels::CloseRecordFile(file);
+}
+
+template <typename Record>
+std::vector<Record> RecordsOf(const std::string& bytes) {
+    std::vector<Record> records(bytes.size() / sizeof(Record));
+    if (!records.empty()) std::memcpy(records.data(), bytes.data(), records.size() * sizeof(Record));
+    return records;
+}
+
+// "KBMOVE" + one or two digits + ".DAT", any case: the digits, else "".
+std::string MoveFileDigits(const std::string& name) {
+    constexpr std::size_t Prefix = 6, Suffix = 4;
+    if (name.size() < Prefix + 1 + Suffix || name.size() > Prefix + 2 + Suffix) return "";
+    if (strncasecmp(name.c_str(), "KBMOVE", Prefix) != 0) return "";
+    if (strcasecmp(name.c_str() + name.size() - Suffix, ".DAT") != 0) return "";
+    const std::string digits = name.substr(Prefix, name.size() - Prefix - Suffix);
+    for (char c : digits)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return "";
+    return digits;
+}
+
+}  // namespace
+
+std::string EntryFor(const std::vector<std::string>& folder, std::string_view name) {
+    if (name.empty()) return "";
+    const std::string wanted(name);
+    std::string found;
+    for (const std::string& entry : folder) {
+        if (entry == wanted) return entry;
+        if (found.empty() && strcasecmp(entry.c_str(), wanted.c_str()) == 0) found = entry;
+    }
+    return found;
+}
+
+int ScoreboardImage::LevelsInBlock(int block) const {
+    const long records = static_cast<long>(this->records.size());
+    int levels = 0;
+    while (levels < levels::ScoreboardLevels &&
+           levels::ScoreboardLevelRecord(levels + 1, block) + levels::ScoreboardEntries <= records)
+        ++levels;
+    return levels;
+}
+
+const levels::ScoreboardRecord* ScoreboardImage::Entry(int level, int block, int entry) const {
+    const long at = levels::ScoreboardLevelRecord(level, block) + entry - 1;
+    return at < static_cast<long>(records.size()) ? &records[static_cast<std::size_t>(at)] : nullptr;
+}
+
+long LevelSet::Levels() const { return std::max(start.Levels(), finish.Levels()); }
+
+std::vector<const MoveFileEntry*> LevelSet::MoveFilesOf(int level) const {
+    std::vector<const MoveFileEntry*> found;
+    for (const MoveFileEntry& m : moveFiles)
+        if (m.level == level) found.push_back(&m);
+    return found;
+}
+
+void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
+    set = LevelSet();
+    set.names = names;
+    set.folder = levels::ListFolder();
+
+    ReadWhole(set.start.file, set.folder, names.start);
+    set.start.rows = RecordsOf<levels::LayoutRow>(set.start.file.bytes);
+    ReadWhole(set.finish.file, set.folder, names.finish);
+    set.finish.rows = RecordsOf<levels::LayoutRow>(set.finish.file.bytes);
+    ReadWhole(set.scores.file, set.folder, names.scores);
+    set.scores.records = RecordsOf<levels::ScoreboardRecord>(set.scores.file.bytes);
+    ReadWhole(set.best.file, set.folder, levels::BestScoresName);
+    set.best.whole = set.best.file.bytes.size() >= sizeof set.best.record;
+    if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
+
+    for (const std::string& entry : set.folder) {
+        const std::string digits = MoveFileDigits(entry);
+        if (digits.empty()) continue;
+        MoveFileEntry m;
+        m.level = std::stoi(digits);
+        m.levelText = digits;
+        if (readMoveFiles)
+            ReadWhole(m.file, {entry}, entry);
+        else
+            m.file.asked = m.file.name = entry;
+        set.moveFiles.push_back(std::move(m));
+    }
+    std::sort(set.moveFiles.begin(), set.moveFiles.end(), [](const MoveFileEntry& a, const MoveFileEntry& b) {
+        return a.level != b.level ? a.level < b.level : a.file.name < b.file.name;
+    });
+
+    set.journal.asked = levels::JournalName;
+    set.journal.name = EntryFor(set.folder, levels::JournalName);
+    set.movesTemp.asked = levels::MovesTempName;
+    set.movesTemp.name = EntryFor(set.folder, levels::MovesTempName);
+}
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+const char* ColourCode(int colour) { return levels::ColourCodes[colour & 15]; }
+
+DecodedRow DecodeRow(const levels::LayoutRow& row) {
+    DecodedRow d;
+    d.length = row.length;
+    const int shown = std::min<int>(row.length, sizeof row.text);
+    d.text.assign(row.text, static_cast<std::size_t>(shown));
+    if (row.length < 8 || row.length > 14 || row.length % 2 != 0) {
+        d.fault = RowFault::Length;
+        return d;
+    }
+    for (int i = 0; i < row.length / 2; ++i) {
+        const char a = row.text[2 * i], b = row.text[2 * i + 1];
+        const bool digits = std::isdigit(static_cast<unsigned char>(a)) && std::isdigit(static_cast<unsigned char>(b));
+        const int v = digits ? (a - '0') * 10 + (b - '0') : -1;
+        if (v == 20) {
+            d.fault = RowFault::BlackRectangle;
+            d.pair = i + 1;
+            return d;
+        }
+        if (!(v >= 0 && v <= 15) && !(v >= 21 && v <= 35)) {
+            d.fault = RowFault::NotColour;
+            d.pair = i + 1;
+            return d;
+        }
+        const Shape s = v <= 15 ? Shape{static_cast<uint8_t>(v), 1} : Shape{static_cast<uint8_t>(v - 20), 2};
+        d.shapes.push_back(s);
+        d.cells += s.cells;
+    }
+    if (d.cells != 7) d.fault = RowFault::Cells;
+    return d;
+}
+
+std::string DescribeFault(const DecodedRow& row) {
+    auto printable = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+                out += static_cast<char>(c);
+            } else {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            }
+        }
+        return out;
+    };
+    switch (row.fault) {
+        case RowFault::None: return "";
+        case RowFault::Length:
+            return "length byte " + std::to_string(row.length) + " is not an even number from 8 to 14";
+        case RowFault::NotColour:
+            return "pair " + std::to_string(row.pair) + " \"" + printable(row.text.substr(2 * (row.pair - 1), 2)) +
+                   "\" is no colour code";
+        case RowFault::BlackRectangle:
+            return "pair " + std::to_string(row.pair) + " \"20\" is a black rectangle; black is always a square";
+        case RowFault::Cells:
+            return "the shapes \"" + printable(row.text) + "\" fill " + std::to_string(row.cells) + " cells, not 7";
+    }
+    return "";
+}
+
+std::string EncodeShapes(const std::vector<Shape>& shapes) {
+    std::string text;
+    for (const Shape& s : shapes) {
+        const int v = s.cells == 2 ? s.colour + 20 : s.colour;
+        text += static_cast<char>('0' + v / 10);
+        text += static_cast<char>('0' + v % 10);
+    }
+    return text;
+}
+
+BoardRow CellsOf(const DecodedRow& row) {
+    BoardRow board;
+    int at = 0;
+    for (const Shape& s : row.shapes)
+        for (int c = 0; c < s.cells && at < 7; ++c, ++at) board.cells[at] = {s.colour, c == 0};
+    return board;
+}
+
+}  // namespace batch

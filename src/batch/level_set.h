@@ -1,0 +1,141 @@
+// A level set as plain records: every file of the set read once (the folder listed once), for the
+// batch commands to check, show or plan on. Reading never changes a file and never ends the program.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "levels/layout_file.h"
+#include "levels/set_files.h"
+
+namespace batch {
+
+// The names a set is read under; the defaults are the ones the prompts offer.
+struct SetNames {
+    std::string start = "KBSTART.DAT";
+    std::string finish = "KBEND.DAT";
+    std::string scores = "KBSCR.DAT";
+};
+
+// One file as it was found and read.
+struct FileImage {
+    std::string asked;   // the name looked for
+    std::string name;    // the folder's entry for it (matched regardless of case, exact first); empty if none
+    int error = 0;       // 0, or the system's error number when it was found but could not be read
+    std::string bytes;   // its whole content
+
+    bool Found() const { return !name.empty(); }
+    bool Read() const { return Found() && error == 0; }
+    // The name to report it under: the entry's own, or the one looked for.
+    const std::string& Shown() const { return name.empty() ? asked : name; }
+};
+
+// A layout file: its whole 15-byte records, level n being rows 7n - 7 to 7n - 1.
+struct LayoutImage {
+    FileImage file;
+    std::vector<levels::LayoutRow> rows;
+
+    long Levels() const { return static_cast<long>(rows.size()) / levels::RowsPerLevel; }
+    // Row r (1-7) of level n (1-Levels()).
+    const levels::LayoutRow& Row(long level, int row) const { return rows[(level - 1) * levels::RowsPerLevel + row - 1]; }
+    long StrayRecords() const { return static_cast<long>(rows.size()) % levels::RowsPerLevel; }
+    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::LayoutRowSize; }
+};
+
+// The scoreboard: its whole 25-byte records, both blocks in one run.
+struct ScoreboardImage {
+    FileImage file;
+    std::vector<levels::ScoreboardRecord> records;
+
+    // How many levels (1-99, from level 1) have all ten entries in block b (1 or 2).
+    int LevelsInBlock(int block) const;
+    // Entry e (1-10) of level L in block b, or nullptr when the file ends before it.
+    const levels::ScoreboardRecord* Entry(int level, int block, int entry) const;
+    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::ScoreboardRecordSize; }
+};
+
+// The best scores: only the first 198-byte record means anything.
+struct BestScoresImage {
+    FileImage file;
+    bool whole = false;  // the first record is all there
+    levels::BestScoresRecord record{};
+};
+
+// A file in the folder named like a level's move file, "KBMOVE" + one or two digits + ".DAT".
+struct MoveFileEntry {
+    int level = 0;          // the digits' value (0 for KBMOVE0.DAT, which no level has)
+    std::string levelText;  // the digits as spelled: "7" or "07"
+    FileImage file;
+};
+
+struct LevelSet {
+    SetNames names;
+    std::vector<std::string> folder;  // every entry, as listed
+    LayoutImage start, finish;
+    ScoreboardImage scores;
+    BestScoresImage best;
+    std::vector<MoveFileEntry> moveFiles;  // by level, then by name
+    // Left by a change that did not finish.
+    FileImage journal;    // levels::JournalName
+    FileImage movesTemp;  // "MOVES.TMP"
+
+    long Levels() const;  // the larger of the two layout files' level counts
+    // The move files found for a level, every spelling.
+    std::vector<const MoveFileEntry*> MoveFilesOf(int level) const;
+};
+
+// Reads the set in the current folder. Files that are not there are left unfound; a found file that
+// cannot be read keeps its error. Move files' contents are read only with readMoveFiles.
+void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
+
+// The folder's entry for `name` among `folder`: an exact match, else the first regardless of case.
+std::string EntryFor(const std::vector<std::string>& folder, std::string_view name);
+
+// ---- rows ------------------------------------------------------------------------------------------
+
+// Why a stored row does not decode, the first fault from the left.
+enum class RowFault : uint8_t {
+    None,
+    Length,          // the length byte is not an even number from 8 to 14
+    NotColour,       // a pair that is no colour code: not two digits reading 00-15 or 21-35
+    BlackRectangle,  // the pair 20
+    Cells,           // the shapes fill fewer or more than 7 cells
+};
+
+struct Shape {
+    uint8_t colour = 0;  // 0-15
+    uint8_t cells = 1;   // 1 a square, 2 a rectangle
+};
+
+struct DecodedRow {
+    RowFault fault = RowFault::None;
+    int length = 0;      // the length byte
+    int pair = 0;        // NotColour, BlackRectangle: the pair's place, from 1
+    std::string text;    // the row text as stored (at most 14 bytes; the length byte's worth where it is sane)
+    int cells = 0;       // Cells: how many the shapes fill
+    std::vector<Shape> shapes;
+
+    bool Ok() const { return fault == RowFault::None; }
+};
+
+DecodedRow DecodeRow(const levels::LayoutRow& row);
+// One line for the user: why the row does not decode ("" for a row that does).
+std::string DescribeFault(const DecodedRow& row);
+
+// The two-letter code of a PC colour ("BK" ... "WH").
+const char* ColourCode(int colour);
+// The stored text of a row of shapes: "00212223".
+std::string EncodeShapes(const std::vector<Shape>& shapes);
+
+// A board row as seven cells: each cell's colour and whether it starts its shape.
+struct BoardCell {
+    uint8_t colour = 0;
+    bool first = true;   // false for the right half of a rectangle
+};
+struct BoardRow {
+    BoardCell cells[7];
+};
+BoardRow CellsOf(const DecodedRow& row);  // only for a row that decodes
+
+}  // namespace batch

@@ -1,0 +1,75 @@
+#include "batch/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace batch {
+
+int Options::Parse(int argc, char** argv, std::vector<std::string>& operands) {
+    bool onlyOperands = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (onlyOperands || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyOperands = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(help_, stdout);
+            return 0;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        bool known = false;
+        for (const NamedValue& v : values_) {
+            if (name != v.name) continue;
+            known = true;
+            if (equals != std::string::npos) {
+                *v.value = arg.substr(equals + 1);
+            } else if (i + 1 < argc) {
+                *v.value = argv[++i];
+            } else {
+                return Usage(name + " needs a value");
+            }
+        }
+        for (const NamedFlag& f : flags_) {
+            if (name != f.name) continue;
+            if (equals != std::string::npos) return Usage(name + " takes no value");
+            known = true;
+            *f.flag = true;
+        }
+        if (!known) return Usage("unknown option \"" + arg + "\"");
+    }
+    return -1;
+}
+
+int Options::Usage(const std::string& problem) const {
+    const char* end = std::strchr(help_, '\n');
+    const int usageLength = end == nullptr ? static_cast<int>(std::strlen(help_)) : static_cast<int>(end - help_);
+    std::fprintf(stderr, "kbm %s: %s\n%.*s\n(kbm %s --help tells more)\n", command_, problem.c_str(), usageLength,
+                 help_, command_);
+    return 2;
+}
+
+bool ReportUnreadable(const LevelSet& set, const char* command) {
+    bool readable = true;
+    for (const FileImage* file : {&set.start.file, &set.finish.file}) {
+        if (file->Found()) continue;
+        std::fprintf(stderr, "kbm %s: %s: no such file in the folder%s\n", command, file->asked.c_str(),
+                     file == &set.start.file ? " (--start names another)" : " (--finish names another)");
+        readable = false;
+    }
+    std::vector<const FileImage*> files = {&set.start.file, &set.finish.file, &set.scores.file, &set.best.file};
+    for (const MoveFileEntry& m : set.moveFiles) files.push_back(&m.file);
+    for (const FileImage* file : files) {
+        if (file->error == 0) continue;
+        std::fprintf(stderr, "kbm %s: %s: %s\n", command, file->name.c_str(), std::strerror(file->error));
+        readable = false;
+    }
+    return readable;
+}
+
+}  // namespace batch

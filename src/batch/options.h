@@ -1,0 +1,39 @@
+// Arguments of the read-only commands: "--name VALUE", "--name=VALUE", flags, operands, --help.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "batch/level_set.h"
+
+namespace batch {
+
+class Options {
+public:
+    Options(const char* command, const char* help) : command_(command), help_(help) {}
+    void Value(const char* name, std::string& value) { values_.push_back({name, &value}); }
+    void Flag(const char* name, bool& flag) { flags_.push_back({name, &flag}); }
+    // -1 when the command is to run; otherwise the exit status (0 after --help, 2 after a wrong argument).
+    int Parse(int argc, char** argv, std::vector<std::string>& operands);
+    // Says what is wrong and how the command is called; returns 2.
+    int Usage(const std::string& problem) const;
+
+private:
+    struct NamedValue {
+        const char* name;
+        std::string* value;
+    };
+    struct NamedFlag {
+        const char* name;
+        bool* flag;
+    };
+    const char* command_;
+    const char* help_;
+    std::vector<NamedValue> values_;
+    std::vector<NamedFlag> flags_;
+};
+
+// Says on stderr why a set cannot be read: a layout file not found, or a file found that cannot be
+// read. False when there is such a file.
+bool ReportUnreadable(const LevelSet& set, const char* command);
+
+}  // namespace batch
