@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "batch/level_set.h"
 #include "levels/layout_file.h"
 #include "levels/row_entry.h"
 
@@ -65,24 +67,18 @@ long LevelNumberOf(std::string_view word) {
 
 std::string RowText(std::string_view record) {
     if (record.size() != RecordSize) return "";
-    const int length = static_cast<unsigned char>(record[0]);
-    if (length < 8 || length > TextSize || length % 2 != 0) return "";
+    levels::LayoutRow row;
+    std::memcpy(&row, record.data(), RecordSize);
+    const DecodedRow decoded = DecodeRow(row);
+    if (!decoded.Ok()) return "";
+    // Typed again, the row must come back as these very bytes (blanks after the text).
+    const levels::LayoutRow again = levels::MakeLayoutRow(EncodeShapes(decoded.shapes));
+    if (std::memcmp(&again, &row, RecordSize) != 0) return "";
     std::string codes, shapes;
-    int cells = 0;
-    for (int i = 1; i < 1 + length; i += 2) {
-        const char a = record[i], b = record[i + 1];
-        if (a < '0' || a > '3' || b < '0' || b > '9') return "";
-        const int v = (a - '0') * 10 + (b - '0');
-        const bool rectangle = v >= 20;
-        const int colour = rectangle ? v - 20 : v;
-        if (colour > 15 || v == 20) return "";
-        codes += levels::ColourCodes[colour];
-        shapes += rectangle ? 'R' : 'S';
-        cells += rectangle ? 2 : 1;
+    for (const Shape& shape : decoded.shapes) {
+        codes += ColourCode(shape.colour);
+        shapes += shape.cells == 2 ? 'R' : 'S';
     }
-    if (cells != 7) return "";
-    for (int i = 1 + length; i < RecordSize; ++i)
-        if (record[i] != ' ') return "";
     return codes + " " + shapes;
 }
 
@@ -146,13 +142,17 @@ SectionText LayoutSectionText(const std::string& bytes, bool raw) {
         if (r == levels * levels::RowsPerLevel) section.text += "after\n";
         const std::string piece = bytes.substr(static_cast<std::size_t>(r) * RecordSize, RecordSize);
         const std::string row = RowText(piece);
-        if (!row.empty()) {
-            section.text += row + "\n";
-        } else if (raw) {
-            section.text += RawRowText(piece) + "\n";
-        } else {
-            section.damaged.push_back(r);
+        // A row of a level that does not decode is damaged; anything else is kept as it is.
+        bool damaged = false;
+        if (row.empty() && !raw && r < levels * levels::RowsPerLevel) {
+            levels::LayoutRow stored;
+            std::memcpy(&stored, piece.data(), RecordSize);
+            damaged = !DecodeRow(stored).Ok();
         }
+        if (damaged)
+            section.damaged.push_back(r);
+        else
+            section.text += (row.empty() ? RawRowText(piece) : row) + "\n";
     }
     return section;
 }

@@ -19,8 +19,8 @@ namespace batch {
 
 inline constexpr char LayoutTextFirstLine[] = "kbm layouts 1";
 
-// A stored row as typed ("BKBLGRCY SRRR"); empty when the bytes are not exactly a row this program
-// would write, which then only a raw line can carry.
+// A stored row as typed ("BKBLGRCY SRRR"); empty when the bytes are not exactly what typing it
+// would store, which then only a raw line can carry.
 std::string RowText(std::string_view record);
 // The 15 stored bytes of a typed row; empty, with the reason in `why`, when it is no valid row.
 std::string RowRecord(std::string_view text, std::string& why);
@@ -28,8 +28,9 @@ std::string RowRecord(std::string_view text, std::string& why);
 std::string RawRowText(std::string_view bytes);
 
 // One layout file's bytes as the lines of a section, after its `start`, `end` or `layout` line.
-// A row that RowText cannot give is written raw when `raw` is set; otherwise it is reported by
-// `damaged` (its 0-based record number) and the text is not usable.
+// A row of a level that does not decode is written raw when `raw` is set; otherwise it is reported
+// in `damaged` (its record number from 0) and the text is not usable. Other bytes that no typed row
+// gives back (filler that is not blanks, records after the last level) are always written raw.
 struct SectionText {
     std::string text;
     std::vector<long> damaged;  // record numbers of rows that need --raw

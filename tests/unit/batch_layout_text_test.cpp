@@ -75,9 +75,10 @@ TEST(LayoutText, DamagedRowsNeedRawAndComeBackByteForByte) {
         {"black rectangle", inLevel2(RecordOf("20212223")), {13}},
         {"colour 16", inLevel2(RecordOf("16212223")), {13}},
         {"not digits", inLevel2(RecordOf("0a212223")), {13}},
-        {"filler not blank", inLevel2(filler), {13}},
+        {"filler not blank: it decodes, kept raw", inLevel2(filler), {}},
         {"a whole row after the last level", Levels(1, 0) + good, {}},
-        {"a short record at the end", Levels(1, 0) + good.substr(0, 9), {7}},
+        {"a short record at the end", Levels(1, 0) + good.substr(0, 9), {}},
+        {"a damaged row after the last level", Levels(1, 0) + RecordOf("0021"), {}},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
