@@ -23,12 +23,12 @@ bool SameLetters(const std::string& a, const char* b) {
     return true;
 }
 
-// The name a move file gets at `level`: its own prefix and suffix (their case kept) and its own
-// spelling form, two digits for a file that had two (and for every level from 10).
-std::string MoveFileNameAt(const std::string& entry, int digits, int level) {
+// The name a move file gets at `level`, in its own spelling form: two digits for a file that had
+// two (and for every level from 10). Spelt in capitals, as Swap names a file from the typed level.
+std::string MoveFileNameAt(int digits, int level) {
     char number[8];
     std::snprintf(number, sizeof number, digits == 2 || level >= 10 ? "%02d" : "%d", level);
-    return entry.substr(0, 6) + number + entry.substr(entry.size() - 4);
+    return levels::MoveFileName(number);
 }
 
 long ScoreboardOffset(int level, int block) {
@@ -141,7 +141,7 @@ OrderPlan PlanOrder(const SetImage& set, const std::vector<int>& order, const st
     for (int place = first; place <= last; ++place) {
         const int level = order[place - 1];
         if (level == place || moveFile[level].empty()) continue;
-        renames[moveFile[level]] = MoveFileNameAt(moveFile[level], moveDigits[level], place);
+        renames[moveFile[level]] = MoveFileNameAt(moveDigits[level], place);
     }
     for (const auto& [from, to] : renames) {
         if (renames.count(to) != 0) continue;  // its own file goes elsewhere first
