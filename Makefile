@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev
-BENCH_PACKAGES := dialog
+BENCH_PACKAGES := dialog strace
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
 # FUZZ_RUNS executions when clang-14 is there.
@@ -36,6 +36,7 @@ bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
 	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench
 	$(BUILD)/kbm_bench
+	bash bench/reorder-vs-swaps $(BUILD)
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON
