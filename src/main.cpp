@@ -6,6 +6,7 @@
 
 #include "batch/batch.h"
 #include "batch/commands.h"
+#include "levels/set_change.h"
 #include "platform/platform.h"
 #include "platform/terminal/terminal.h"
 #include "shell/main_screen.h"
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
                    stderr);
         return 1;
     }
+    // A change that a kill or a power cut interrupted is put back before anything else; the main
+    // screen stays as it always is, so the line is shown after the end.
+    const levels::Recovery recovery = levels::RecoverSet();
+    if (!recovery.message.empty()) platform::ReportAfterEnd(recovery.message.c_str());
     const int failed = platform::terminal::Start();
     if (failed != 0) return failed;
     platform::EndProgram(shell::RunProgram());

@@ -2,6 +2,7 @@
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
+#include "levels/set_change.h"
 #include "levels/swap.h"
 
 namespace levels {
@@ -19,6 +20,7 @@ void ResetState() {
     // A command that ended the program left its file open; let go of it unflushed.
     DropRecordFile(LevelFile);
     ResetSwapState();
+    ResetSetChangeState();
 }
 
 }  // namespace levels

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "levels/set_change.h"
 #include "platform/files.h"
 #include "screen/runtime_error.h"
 
@@ -34,6 +35,9 @@ constexpr Remedy Remedies[] = {
     {EACCES,   "rename",  "make the folder writable"},
     {EPERM,    "rename",  "make the folder and the move files changeable"},
     {EEXIST,   "rename",  "move that file out of the folder"},
+    {EINVAL,   "check",   "a move file must be a plain file: move that entry out of the folder"},
+    {EWOULDBLOCK, "lock", "another kbm is changing this level set: let it finish"},
+    {EEXIST,   "create",  "a journal of an unfinished change is there: start kbm to put the set back"},
     {EACCES,   nullptr,   "make the file writable"},
     {EPERM,    nullptr,   "make the file writable"},
     {ENOENT,   nullptr,   "the file went away while kbm ran: put it back"},
@@ -68,6 +72,22 @@ void FileError(int number, const char* operation, const std::string& name) {
 
 // The exact name is looked up first, so the folder is read only when the name's case differs
 // (a folder of many files is read once per name, at most).
+void ChangeError(const ChangeResult& result) {
+    char place[200];
+    std::snprintf(place, sizeof place, "%s of %s", result.operation.c_str(), result.file.c_str());
+    char advice[400];
+    const std::string& name = result.file == "." ? std::string("the current folder") : result.file;
+    if (result.restored)
+        std::snprintf(advice, sizeof advice, "kbm: %s: %s; the level set is as it was before the %s; %s, and run kbm again",
+                      name.c_str(), ReasonFor(result.error), "change", ActionFor(result.error, result.operation.c_str()));
+    else
+        std::snprintf(advice, sizeof advice,
+                      "kbm: %s: %s; the level set is half-changed and could not be put back; %s, and the next start "
+                      "of kbm puts it back as it was",
+                      name.c_str(), ReasonFor(result.error), ActionFor(result.error, result.operation.c_str()));
+    screen::RunTimeError(result.error, place, advice);
+}
+
 EntryMatch FindEntry(std::string_view name) {
     EntryMatch match;
     if (name.empty()) return match;
@@ -121,6 +141,10 @@ int Open(RecordFile& file, const std::string& name, int recordSize, platform::Op
 
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize) {
     return Open(file, name, recordSize, platform::OpenMode::ReadWrite);
+}
+
+int OpenRecordFileToRead(RecordFile& file, const std::string& name, int recordSize) {
+    return Open(file, name, recordSize, platform::OpenMode::Read);
 }
 
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize) {

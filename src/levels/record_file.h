@@ -30,6 +30,8 @@ std::vector<std::string> ListFolder();
 
 // Opens an existing file for reading and writing; returns 0 or the system's error number.
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);
+// Opens an existing file only to read it (a level count needs no right to write).
+int OpenRecordFileToRead(RecordFile& file, const std::string& name, int recordSize);
 // Creates a new empty file (never replacing one) in the current directory; returns 0 or the system's
 // error number (EINVAL for an empty name or one with a path separator).
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize);

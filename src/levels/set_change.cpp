@@ -373,8 +373,24 @@ Recovery RecoverSet() {
     return recovery;
 }
 
-int LockSet(bool wait) { return -platform::LockFolder(wait); }
+namespace {
+int LocksHeld = 0;
+}  // namespace
 
-void UnlockSet() { platform::UnlockFolder(); }
+int LockSet(bool wait) {
+    const int error = -platform::LockFolder(wait);
+    if (error == 0) ++LocksHeld;
+    return error;
+}
+
+void UnlockSet() {
+    if (LocksHeld == 0) return;
+    --LocksHeld;
+    platform::UnlockFolder();
+}
+
+void ResetSetChangeState() {
+    while (LocksHeld > 0) UnlockSet();
+}
 
 }  // namespace levels

@@ -57,4 +57,11 @@ Recovery RecoverSet();
 int LockSet(bool wait);
 void UnlockSet();
 
+// Ends the program with the run-time error report of a change that failed, saying whether the set
+// is as it was or will be put back at the next start.
+[[noreturn]] void ChangeError(const ChangeResult& result);
+
+// Lets go of a lock a command that "ended" in a test still held.
+void ResetSetChangeState();
+
 }  // namespace levels

@@ -1,13 +1,10 @@
 #include "levels/set_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 
@@ -27,10 +24,10 @@ constexpr uint8_t MissingBackground = 1;  // blue
 
 // The folder as the user would type it; a name the report could not show as it is stays unnamed.
 std::string CurrentFolder() {
-    char path[200];
-    if (getcwd(path, sizeof path) == nullptr) return "the current folder";
-    for (const char* p = path; *p != '\0'; ++p)
-        if (*p < 0x20 || *p > 0x7E) return "the current folder";
+    const std::string path = platform::FolderPath();
+    if (path.empty() || path.size() >= 200) return "the current folder";
+    for (char c : path)
+        if (c < 0x20 || c > 0x7E) return "the current folder";
     return path;
 }
 
@@ -90,14 +87,7 @@ void SetLevelField(ScoreboardRecord& record, int level, int block) {
 
 std::string MoveFileName(std::string_view levelText) { return "KBMOVE" + std::string(levelText) + ".DAT"; }
 
-bool MoveFileExists(const std::string& name) {
-    const EntryMatch entry = FindEntry(name);
-    if (!entry.found || entry.directory) return false;
-    const int fd = open(entry.name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
-}
+bool MoveFileExists(const std::string& name) { return FindEntry(name).found; }
 
 void OpenScoreboard(RecordFile& file, const std::string& name) {
     const int error = OpenFound(file, name, ScoreboardRecordSize);

@@ -46,7 +46,8 @@ void SetLevelField(ScoreboardRecord& record, int level, int block);
 
 // "KBMOVE" + the level as typed + ".DAT".
 std::string MoveFileName(std::string_view levelText);
-// True when the file of that name (matched regardless of case) can be opened; it is closed again.
+// True when an entry of that name (matched regardless of case) is there, whether or not it can be
+// opened: a move file the game cannot read still belongs to its level.
 bool MoveFileExists(const std::string& name);
 
 // Opens the scoreboard (the name as typed, matched regardless of case) for reading and writing;

@@ -1,19 +1,22 @@
 // The Swap command: two levels change places in every file of a level set.
-// Everything the exchange needs is checked before the first byte changes, so a set is either
-// swapped whole or left as it was.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Everything the exchange needs is read and checked first; then one change of the set, journalled,
+// makes the exchange whole or not at all.
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
+#include "levels/create_modify.h"
 #include "levels/layout_file.h"
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
+#include "levels/set_change.h"
 #include "levels/set_files.h"
 #include "levels/swap.h"
+#include "platform/files.h"
 #include "platform/platform.h"
+#include "screen/console.h"
+#include "shell/main_screen.h"
 
 namespace levels {
 
@@ -29,13 +32,7 @@ BestScoresRecord BestScores;
 
 LayoutFile StartFile, EndFile;
 RecordFile ScoreboardFile, BestScoresFile;
-
-// The renames of the move files, worked out before anything changes.
-struct Rename {
-    std::string from, to;
-};
-Rename Renames[3];
-int RenameCount = 0;
+SetChange Change;
 
 std::string AskName(const char* offered, uint8_t row) {
     FileName = offered;
@@ -43,6 +40,14 @@ std::string AskName(const char* offered, uint8_t row) {
     PromptRow = row;
     AskFileName();
     return FileName.Str();
+}
+
+// The second layout file must be another file than the first, or only half the set would swap.
+bool SameFile(const std::string& a, const std::string& b) {
+    const EntryMatch first = FindEntry(a), second = FindEntry(b);
+    if (first.name == second.name) return true;
+    const long long id = platform::FileIdentity(first.name);
+    return id >= 0 && id == platform::FileIdentity(second.name);
 }
 
 // The prompt has found the name; a swap never makes a file, so one gone since is an error.
@@ -53,9 +58,14 @@ void OpenExistingLayout(LayoutFile& file, const std::string& name) {
     if (error != 0) FileError(error, "open", entry.name);
 }
 
-long LevelsIn(const std::string& name) {
+// Each answer opens the files as the swap will, so a file that refuses writing is reported there.
+long LevelsIn(const std::string& name, bool toRead = false) {
     LayoutFile file;
-    OpenExistingLayout(file, name);
+    const EntryMatch entry = FindEntry(name);
+    if (!entry.found) FileError(ENOENT, "open", name);
+    const int error = toRead ? OpenRecordFileToRead(file, entry.name, LayoutRowSize)
+                             : OpenRecordFile(file, entry.name, LayoutRowSize);
+    if (error != 0) FileError(error, "open", entry.name);
     const long count = LevelCount(file);
     CloseLayoutFile(file);
     return count;
@@ -83,36 +93,79 @@ void CheckLayoutFile(LayoutFile& file, const std::string& name) {
 
 // Works out the renames that exchange the move files' names, and ends the program if one of them
 // could not be made: a rename never replaces a file, so an entry already bearing a target name
-// (or "MOVES.TMP") would stop the exchange half-way.
+// (or "MOVES.TMP") would stop the exchange. A move file must be a plain file: anything else
+// under its name stops the swap before it begins.
 void PlanMoveFiles() {
-    RenameCount = 0;
     const std::string f = MoveFileName(FromText.View()), t = MoveFileName(ToText.View());
-    const bool fThere = MoveFileExists(f), tThere = MoveFileExists(t);
     const EntryMatch fEntry = FindEntry(f), tEntry = FindEntry(t);
-    if (fThere && tThere) {
+    for (const EntryMatch* entry : {&fEntry, &tEntry})
+        if (entry->found && !entry->regular) FileError(EINVAL, "check", entry->name);
+    if (fEntry.found && tEntry.found) {
         if (fEntry.name == tEntry.name) return;  // one file for both levels: it keeps its name
         const EntryMatch temp = FindEntry(MovesTempName);
         if (temp.found) FileError(EEXIST, "rename", temp.name);
-        Renames[0] = {fEntry.name, MovesTempName};
-        Renames[1] = {tEntry.name, fEntry.name};
-        Renames[2] = {MovesTempName, tEntry.name};
-        RenameCount = 3;
-    } else if (fThere) {
-        if (tEntry.found) FileError(EEXIST, "rename", tEntry.name);
-        Renames[0] = {fEntry.name, t};
-        RenameCount = 1;
-    } else if (tThere) {
-        if (fEntry.found) FileError(EEXIST, "rename", fEntry.name);
-        Renames[0] = {tEntry.name, f};
-        RenameCount = 1;
+        Change.renames = {{fEntry.name, MovesTempName}, {tEntry.name, fEntry.name}, {MovesTempName, tEntry.name}};
+    } else if (fEntry.found) {
+        Change.renames = {{fEntry.name, t}};
+    } else if (tEntry.found) {
+        Change.renames = {{tEntry.name, f}};
     }
-    if (RenameCount > 0 && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) != 0)
-        FileError(errno, "rename", Renames[0].from);
+    if (Change.renames.empty()) return;
+    if (const int error = platform::FolderWritable()) FileError(-error, "rename", Change.renames[0].from);
 }
 
-// Opens every file and checks every record the exchange reads; a failure ends the program here,
-// before any file has changed.
-void CheckSet() {
+std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
+
+void ReadRows(LayoutFile& file, int level, LayoutRow* rows) {
+    GoToLevel(file, level);
+    for (int i = 0; i < RowsPerLevel; ++i) ReadRow(file, rows[i]);
+}
+
+void PlanRows(LayoutFile& file) {
+    ReadRows(file, FromLevel, RowsA);
+    ReadRows(file, ToLevel, RowsB);
+    const long levelBytes = static_cast<long>(sizeof RowsA);
+    Change.writes.push_back({file.name, (FromLevel - 1) * levelBytes, Bytes(RowsB, sizeof RowsB)});
+    Change.writes.push_back({file.name, (ToLevel - 1) * levelBytes, Bytes(RowsA, sizeof RowsA)});
+    DropRecordFile(file);
+}
+
+void ReadEntries(int level, int block, ScoreboardRecord* entries) {
+    SeekRecord(ScoreboardFile, ScoreboardLevelRecord(level, block));
+    for (int i = 0; i < ScoreboardEntries; ++i) ReadRecord(ScoreboardFile, &entries[i]);
+}
+
+void PlanEntries(int level, int block, ScoreboardRecord* entries) {
+    for (int i = 0; i < ScoreboardEntries; ++i) SetLevelField(entries[i], level, block);
+    Change.writes.push_back({ScoreboardFile.name, ScoreboardLevelRecord(level, block) * ScoreboardRecordSize,
+                             Bytes(entries, sizeof EntriesA)});
+}
+
+void PlanScoreboard() {
+    for (int block = 1; block <= 2; ++block) {
+        ReadEntries(FromLevel, block, EntriesA);
+        ReadEntries(ToLevel, block, EntriesB);
+        PlanEntries(FromLevel, block, EntriesB);
+        PlanEntries(ToLevel, block, EntriesA);
+    }
+    DropRecordFile(ScoreboardFile);
+}
+
+void PlanBestScores() {
+    SeekRecord(BestScoresFile, 0);
+    ReadRecord(BestScoresFile, &BestScores);
+    const uint16_t toValue = BestScore(BestScores, ToLevel);
+    SetBestScore(BestScores, ToLevel, BestScore(BestScores, FromLevel));
+    SetBestScore(BestScores, FromLevel, toValue);
+    Change.writes.push_back({BestScoresFile.name, 0, Bytes(&BestScores, sizeof BestScores)});
+    DropRecordFile(BestScoresFile);
+}
+
+// Opens every file and reads every record the exchange needs; a failure ends the program here,
+// before any file has changed. The files are closed again: the change reopens them.
+void PlanSwap() {
+    Change = SetChange();
+    Change.what = "swap of levels " + FromText.Str() + " and " + ToText.Str();
     CheckLayoutFile(StartFile, StartName);
     CheckLayoutFile(EndFile, EndName);
     OpenScoreboard(ScoreboardFile, ScoreboardName);
@@ -121,102 +174,43 @@ void CheckSet() {
     OpenBestScores(BestScoresFile);
     if (RecordCount(BestScoresFile) < 1) FileError(100, "read", BestScoresFile.name);
     PlanMoveFiles();
+    PlanRows(StartFile);
+    PlanRows(EndFile);
+    PlanScoreboard();
+    PlanBestScores();
 }
 
-void ReadRows(LayoutFile& file, int level, LayoutRow* rows) {
-    GoToLevel(file, level);
-    for (int i = 0; i < RowsPerLevel; ++i) ReadRow(file, rows[i]);
-}
-
-void WriteRows(LayoutFile& file, int level, const LayoutRow* rows) {
-    GoToLevel(file, level);
-    for (int i = 0; i < RowsPerLevel; ++i) WriteRow(file, rows[i]);
-}
-
-void SwapRows(LayoutFile& file) {
-    ReadRows(file, FromLevel, RowsA);
-    ReadRows(file, ToLevel, RowsB);
-    WriteRows(file, FromLevel, RowsB);
-    WriteRows(file, ToLevel, RowsA);
-    CloseLayoutFile(file);
-}
-
-void ReadEntries(int level, int block, ScoreboardRecord* entries) {
-    SeekRecord(ScoreboardFile, ScoreboardLevelRecord(level, block));
-    for (int i = 0; i < ScoreboardEntries; ++i) ReadRecord(ScoreboardFile, &entries[i]);
-}
-
-void WriteEntries(int level, int block, ScoreboardRecord* entries) {
-    SeekRecord(ScoreboardFile, ScoreboardLevelRecord(level, block));
-    for (int i = 0; i < ScoreboardEntries; ++i) {
-        SetLevelField(entries[i], level, block);
-        WriteRecord(ScoreboardFile, &entries[i]);
-    }
-}
-
-void SwapEntries() {
-    for (int block = 1; block <= 2; ++block) {
-        ReadEntries(FromLevel, block, EntriesA);
-        ReadEntries(ToLevel, block, EntriesB);
-        WriteEntries(FromLevel, block, EntriesB);
-        WriteEntries(ToLevel, block, EntriesA);
-    }
-    CloseRecordFile(ScoreboardFile);
-}
-
-// The new names reach the disk before the next file changes.
-void SyncDirectory() {
-    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) FileError(errno, "flush", ".");
-    const int result = fsync(fd);
-    const int error = errno;
-    close(fd);
-    if (result != 0 && error != EINVAL && error != EROFS) FileError(error, "flush", ".");
-}
-
-// A move file can refuse its rename where the folder allows it (an immutable file, another user's
-// file in a sticky folder); the renames made before it are taken back, so the set stays as it was.
-void SwapMoveFiles() {
-    for (int i = 0; i < RenameCount; ++i) {
-        const int error = RenameEntry(Renames[i].from, Renames[i].to);
-        if (error == 0) continue;
-        for (int k = i - 1; k >= 0; --k) RenameEntry(Renames[k].to, Renames[k].from);
-        FileError(error, "rename", Renames[i].from);
-    }
-    if (RenameCount > 0) SyncDirectory();
-}
-
-void SwapBestScores() {
-    SeekRecord(BestScoresFile, 0);
-    ReadRecord(BestScoresFile, &BestScores);
-    const uint16_t toValue = BestScore(BestScores, ToLevel);
-    SetBestScore(BestScores, ToLevel, BestScore(BestScores, FromLevel));
-    SetBestScore(BestScores, FromLevel, toValue);
-    SeekRecord(BestScoresFile, 0);
-    WriteRecord(BestScoresFile, &BestScores);
-    CloseRecordFile(BestScoresFile);
+// Neither layout file may be without a full level, or no level could ever pass the prompt.
+bool BothHoldALevel() {
+    if (LevelsIn(StartName, true) > 0 && LevelsIn(EndName, true) > 0) return true;
+    screen::SetTextColour(140);
+    screen::WriteTextAt(32, 7, NoLevelMessage);
+    shell::ErrorCue();
+    shell::WaitKeyAndFlush();
+    return false;
 }
 
 }  // namespace
 
 void SwapLevels() {
     StartName = AskName("KBSTART.DAT", 8);
-    EndName = AskName("KBEND.DAT", 9);
+    for (;;) {
+        EndName = AskName("KBEND.DAT", 9);
+        if (!SameFile(StartName, EndName)) break;
+        shell::ErrorCue();
+    }
     ScoreboardName = AskName("KBSCR.DAT", 10);
+    if (!BothHoldALevel()) return;
     FromLevel = AskSwapLevel(12, FromText);
     ToLevel = AskSwapLevel(13, ToText);
 
-    CheckSet();
-    // Each file is closed, and so flushed to the disk, before the next one changes; a signal
-    // meanwhile waits for the end, so that a swap once started is finished. The move files go
-    // first: their renames are the one change that can still be refused, and can be taken back.
-    platform::HoldSignals(true);
-    SwapMoveFiles();
-    SwapRows(StartFile);
-    SwapRows(EndFile);
-    SwapEntries();
-    SwapBestScores();
-    platform::HoldSignals(false);
+    // One kbm at a time changes a set: from the first open to the last close.
+    const int locked = LockSet(false);
+    if (locked != 0) FileError(locked, "lock", ".");
+    PlanSwap();
+    const ChangeResult result = ApplyChange(Change);
+    UnlockSet();
+    if (result.error != 0) ChangeError(result);
 }
 
 void ResetSwapState() {
@@ -226,7 +220,7 @@ void ResetSwapState() {
     FromLevel = ToLevel = 0;
     FromText.Clear();
     ToText.Clear();
-    RenameCount = 0;
+    Change = SetChange();
     for (RecordFile* file : {&StartFile, &EndFile, &ScoreboardFile, &BestScoresFile}) DropRecordFile(*file);
     ResetSetFilesState();
 }

@@ -35,8 +35,8 @@ int RemoveEntry(const std::string& name);
 int ReplaceEntry(const std::string& from, const std::string& to);
 // The folder's entries (new names, removed ones) reach the disk.
 int FlushFolder();
-// Whether this process may make and rename entries in the folder.
-bool FolderWritable();
+// 0 when this process may make and rename entries in the folder, else the negated reason.
+int FolderWritable();
 // The folder's path for messages; empty when it cannot be told.
 std::string FolderPath();
 

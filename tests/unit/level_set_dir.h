@@ -64,7 +64,8 @@ inline std::string ReadBytes(const std::string& name) {
     return bytes;
 }
 
-// Every entry of the current directory with its content; a directory reads "(folder)".
+// Every entry of the current directory with its content; a directory reads "(folder)", a FIFO or
+// device "(special)" (reading one could wait for ever).
 using Snapshot = std::map<std::string, std::string>;
 inline Snapshot TakeSnapshot() {
     Snapshot files;
@@ -76,6 +77,8 @@ inline Snapshot TakeSnapshot() {
         struct stat st;
         if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             files[name] = "(folder)";
+        else if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            files[name] = "(special)";
         else
             files[name] = ReadBytes(name);
     }

@@ -112,10 +112,13 @@ TEST_F(LevelsSetFilesTest, MoveFileNameKeepsTheLevelAsTyped) {
     EXPECT_EQ(levels::MoveFileName("99"), "KBMOVE99.DAT");
 }
 
-TEST_F(LevelsSetFilesTest, MoveFileExistsOnlyForAFileThatOpens) {
+// A move file is there when its entry is, readable or not: it must move with its level.
+TEST_F(LevelsSetFilesTest, MoveFileExistsWhenItsEntryIsThere) {
     ASSERT_TRUE(setdir::WriteBytes("KBMOVE3.DAT", "moves"));
     ASSERT_TRUE(setdir::WriteBytes("kbmove4.dat", "moves"));
     ASSERT_EQ(mkdir("KBMOVE5.DAT", 0755), 0);
+    ASSERT_TRUE(setdir::WriteBytes("KBMOVE7.DAT", "unreadable"));
+    ASSERT_EQ(chmod("KBMOVE7.DAT", 0), 0);
     struct Case {
         const char* name;
         bool exists;
@@ -123,15 +126,16 @@ TEST_F(LevelsSetFilesTest, MoveFileExistsOnlyForAFileThatOpens) {
     const Case Cases[] = {
         {"KBMOVE3.DAT", true},   // as named
         {"KBMOVE4.DAT", true},   // found in another case
-        {"KBMOVE5.DAT", false},  // a folder is no move file
+        {"KBMOVE5.DAT", true},   // a folder holds the name (the swap refuses it)
         {"KBMOVE6.DAT", false},  // nothing there
+        {"KBMOVE7.DAT", true},   // cannot be opened
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(levels::MoveFileExists(c.name), c.exists);
     }
     const setdir::Snapshot before = setdir::TakeSnapshot();
-    EXPECT_EQ(before.size(), 3u);  // nothing made, nothing left open
+    EXPECT_EQ(before.size(), 4u);  // nothing made
 }
 
 TEST_F(LevelsSetFilesTest, ScoreboardOpensTheEntryFoundInAnyCase) {

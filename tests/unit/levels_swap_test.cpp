@@ -336,8 +336,11 @@ TEST_F(LevelsSwapTest, AFaultFoundByTheChecksLeavesEveryFileUnchanged) {
              setdir::WriteBytes("moves.tmp", "someone's");
          },
          "3", "9", 17, "Runtime error 17 at rename of moves.tmp."},
-        {"a rename that would fail: its target is a folder", [] { mkdir("KBMOVE9.DAT", 0755); }, "3", "9", 17,
-         "Runtime error 17 at rename of KBMOVE9.DAT."},
+        // A move file must be a plain file; a FIFO is never opened (it would wait for a writer).
+        {"a folder under a move file's name", [] { mkdir("KBMOVE9.DAT", 0755); }, "3", "9", 22,
+         "Runtime error 22 at check of KBMOVE9.DAT."},
+        {"a FIFO under a move file's name", [] { mkfifo("kbmove9.dat", 0644); }, "3", "9", 22,
+         "Runtime error 22 at check of kbmove9.dat."},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);

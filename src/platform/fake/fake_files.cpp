@@ -217,7 +217,7 @@ int FlushFolder() {
     return system::FlushFolder();
 }
 
-bool FolderWritable() { return system::FolderWritable(); }
+int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }
 
 int LockFolder(bool wait) {

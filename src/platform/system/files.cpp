@@ -121,7 +121,7 @@ int FlushFolder() {
     return 0;
 }
 
-bool FolderWritable() { return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0; }
+int FolderWritable() { return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno; }
 
 std::string FolderPath() {
     char path[PATH_MAX];

@@ -19,7 +19,7 @@ int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
 int ReplaceEntry(const std::string& from, const std::string& to);
 int FlushFolder();
-bool FolderWritable();
+int FolderWritable();
 std::string FolderPath();
 int LockFolder(bool wait);
 void UnlockFolder();

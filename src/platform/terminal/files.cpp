@@ -19,7 +19,7 @@ int RenameEntry(const std::string& from, const std::string& to) { return system:
 int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
 int ReplaceEntry(const std::string& from, const std::string& to) { return system::ReplaceEntry(from, to); }
 int FlushFolder() { return system::FlushFolder(); }
-bool FolderWritable() { return system::FolderWritable(); }
+int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }
 int LockFolder(bool wait) { return system::LockFolder(wait); }
 void UnlockFolder() { system::UnlockFolder(); }
