@@ -143,8 +143,22 @@ private:
 bool Recover(const char* command) {
     const levels::Recovery recovery = levels::RecoverSet();
     if (recovery.kind == levels::Recovery::Kind::None) return true;
-    std::fprintf(stderr, "kbm %s: %s\n", command, recovery.message.c_str());
+    if (recovery.message.rfind("kbm", 0) == 0)
+        std::fprintf(stderr, "%s\n", recovery.message.c_str());
+    else
+        std::fprintf(stderr, "kbm %s: %s\n", command, recovery.message.c_str());
     return recovery.kind != levels::Recovery::Kind::Failed;
+}
+
+// A dry run plans on the set as it is and so changes nothing, not even to put back a change that
+// did not finish; a plan on a half-changed set would mean nothing.
+bool NoJournal(const LevelSet& set, const char* command) {
+    if (!set.journal.Found()) return true;
+    std::fprintf(stderr,
+                 "kbm %s: %s: a change of the set did not finish; run a command without --dry-run (or kbm itself) "
+                 "to put the set back first\n",
+                 command, set.journal.name.c_str());
+    return false;
 }
 
 void PrintPlan(const levels::SetChange& change) {
@@ -160,10 +174,10 @@ template <typename Plan>
 int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan plan) {
     CommandLock lock(command);
     if (!lock.Held()) return 1;
-    if (!Recover(command)) return 2;
+    if (!dryRun && !Recover(command)) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
-    if (!ReportUnreadable(set, command)) return 2;
+    if (!ReportUnreadable(set, command) || !NoJournal(set, command)) return 2;
     for (const FileImage* file : {&set.scores.file, &set.best.file})
         if (!file->Found()) {
             std::fprintf(stderr, "kbm %s: %s: no such file in the folder; nothing changed\n", command,
@@ -449,9 +463,10 @@ int RunImport(int argc, char** argv) {
 
     CommandLock lock("import");
     if (!lock.Held()) return 1;
-    if (!Recover("import")) return 2;
+    if (!dryRun && !Recover("import")) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
+    if (!NoJournal(set, "import")) return 2;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
     for (const LayoutImage* layout : layouts)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/layout_text.h"
 #include "batch/set_order.h"
 #include "level_set_dir.h"
 #include "levels/set_change.h"
@@ -113,6 +114,33 @@ TEST_F(SetOrderCrashTest, ImportReplacesEachLayoutFileWhole) {
     withText["set.txt"] = text;
     CrashEverywhere(withText, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
                     {"KBSTART.DAT", "KBEND.DAT"}, "KBSTART.DAT");
+}
+
+TEST_F(SetOrderCrashTest, AnInterruptedChangeIsPutBackFirstAndADryRunLeavesItAlone) {
+    Snapshot before = Set(6);
+    before["set.txt"] = batch::SetLayoutText(batch::LayoutSectionText(before["KBSTART.DAT"], false).text,
+                                             batch::LayoutSectionText(before["KBEND.DAT"], false).text);
+    WriteSet(before);
+    fake::ResetFiles();
+    ASSERT_EQ(RunCommand(batch::RunSwap, {"swap", "1", "6"}), 0);
+    const Snapshot swapped = setdir::TakeSnapshot();
+    // Killed half-way through a reorder: its journal stays.
+    WriteSet(before);
+    fake::ResetFiles();
+    fake::FileFaults.crashAt = 7;
+    EXPECT_THROW(RunCommand(batch::RunReorder, {"reorder", "6-1"}), fake::Crashed);
+    fake::ResetFiles();
+    const Snapshot interrupted = setdir::TakeSnapshot();
+    ASSERT_EQ(interrupted.count(levels::JournalName), 1u);
+
+    for (const auto& dryRun : std::vector<std::vector<std::string>>{{"swap", "--dry-run", "1", "6"},
+                                                                   {"import", "--dry-run", "set.txt"}}) {
+        SCOPED_TRACE(dryRun[0]);
+        EXPECT_EQ(RunCommand(dryRun[0] == "swap" ? batch::RunSwap : batch::RunImport, dryRun), 2);
+        EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
+    }
+    EXPECT_EQ(RunCommand(batch::RunSwap, {"swap", "1", "6"}), 0);
+    EXPECT_TRUE(setdir::TakeSnapshot() == swapped) << "the reorder taken back, then the swap made";
 }
 
 TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll) {
