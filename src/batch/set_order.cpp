@@ -469,12 +469,20 @@ int RunImport(int argc, char** argv) {
     if (!NoJournal(set, "import")) return 2;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
-    for (const LayoutImage* layout : layouts)
-        if (layout->file.Found() && layout->file.error != 0) {
-            std::fprintf(stderr, "kbm import: %s: %s; nothing written\n", layout->file.name.c_str(),
-                         std::strerror(layout->file.error));
+    // A layout file that could not be written in place (read-only, say) is not replaced either.
+    for (const LayoutImage* layout : layouts) {
+        if (!layout->file.Found()) continue;
+        int error = layout->file.error;
+        if (error == 0) {
+            const int fd = platform::OpenFile(layout->file.name, platform::OpenMode::ReadWrite);
+            if (fd < 0) error = -fd;
+            else platform::CloseFile(fd);
+        }
+        if (error != 0) {
+            std::fprintf(stderr, "kbm import: %s: %s; nothing written\n", layout->file.name.c_str(), std::strerror(error));
             return 2;
         }
+    }
 
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
     const long newLevels = static_cast<long>(std::max(parsed.start.size(), parsed.end.size()) /

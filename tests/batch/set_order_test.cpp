@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,23 @@ TEST_F(OrderDemoSet, ADamagedRowIsRefusedWithCheckFindingUnlessRaw) {
     setdir::WriteBytes("KBSTART.DAT", "");
     ASSERT_EQ(Kbm({"import", "raw.txt"}).status, 0);
     EXPECT_EQ(setdir::ReadBytes("KBSTART.DAT"), start);
+}
+
+TEST_F(OrderDemoSet, AReadOnlyLayoutFileIsNotReplaced) {
+    std::string text = Kbm({"export"}).out;
+    const std::size_t row1 = text.find("level 1\n") + 8;
+    text.replace(row1, text.find('\n', row1) - row1, "BKBLGRCY SRRR");  // a changed first row
+    setdir::WriteBytes("set.txt", text);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    ASSERT_EQ(chmod("KBSTART.DAT", 0444), 0);
+    ASSERT_EQ(chmod("KBEND.DAT", 0666), 0);
+    const Snapshot before = setdir::TakeSnapshot();
+    const std::string answer = setdir::AsOrdinaryUser([] {
+        const batchrun::Result r = Kbm({"import", "set.txt"});
+        return std::to_string(r.status) + " " + r.err;
+    });
+    EXPECT_EQ(answer, "2 kbm import: KBSTART.DAT: Permission denied; nothing written\n");
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
 }
 
 TEST_F(OrderDemoSet, BadLinesAreToldByNumberAndNothingIsWritten) {

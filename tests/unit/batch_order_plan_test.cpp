@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/order_plan.h"
+#include "batch/set_order.h"
 #include "level_set_dir.h"
 #include "levels/set_files.h"
 
@@ -260,6 +261,37 @@ TEST(OrderPlan, RefusedOrdersPlanNothing) {
     // The same swap without the fault is planned.
     EXPECT_EQ(batch::PlanSwap(ImageOf(set), 4, 6).refusal, "");
     EXPECT_EQ(batch::PlanSwap(ImageOf(shortScoreboard), 3, 4).refusal, "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrderArguments, LevelsAndRangesAsTyped) {
+    struct Case {
+        const char* text;
+        std::vector<int> order;
+        const char* why;
+    } const Cases[] = {
+        {"3,1,2", {3, 1, 2}, ""},
+        {"07 7 007", {7, 7, 7}, ""},
+        {"4-6,1-3", {4, 5, 6, 1, 2, 3}, ""},
+        {"3-1", {3, 2, 1}, ""},
+        {"5-5", {5}, ""},
+        {"1,,2,", {1, 2}, ""},
+        {"0", {}, "\"0\" is not a level from 1 to 99 or a range of them such as 4-10"},
+        {"100", {}, "\"100\" is not a level from 1 to 99 or a range of them such as 4-10"},
+        {"1-", {}, "\"1-\" is not a level from 1 to 99 or a range of them such as 4-10"},
+        {"-3", {}, "\"-3\" is not a level from 1 to 99 or a range of them such as 4-10"},
+        {"2,a", {}, "\"a\" is not a level from 1 to 99 or a range of them such as 4-10"},
+        {" , ", {}, "no levels given"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        EXPECT_EQ(batch::OrderArgument(c.text, why), c.order);
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 }  // namespace
