@@ -161,6 +161,21 @@ bool NoJournal(const LevelSet& set, const char* command) {
     return false;
 }
 
+// The set's files must be four different files: one file given for two of them would be written
+// over by itself.
+bool DistinctFiles(const LevelSet& set, const char* command, bool all) {
+    const FileImage* files[] = {&set.start.file, &set.finish.file, &set.scores.file, &set.best.file};
+    const int count = all ? 4 : 2;
+    for (int i = 0; i < count; ++i)
+        for (int k = i + 1; k < count; ++k)
+            if (files[i]->Found() && files[i]->name == files[k]->name) {
+                std::fprintf(stderr, "kbm %s: %s is named for two files of the set (%s and %s); nothing changed\n",
+                             command, files[i]->name.c_str(), files[i]->asked.c_str(), files[k]->asked.c_str());
+                return false;
+            }
+    return true;
+}
+
 void PrintPlan(const levels::SetChange& change) {
     std::printf("%s (dry run: nothing changed)\n", change.what.c_str());
     for (const auto& w : change.writes)
@@ -184,7 +199,13 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan pl
                          file->asked.c_str());
             return 1;
         }
-    const OrderPlan planned = plan(ImageOf(set));
+    if (!DistinctFiles(set, command, true)) return 1;
+    OrderPlan planned = plan(ImageOf(set));
+    // A move file is renamed only when it is a plain file, as Swap does.
+    for (const auto& rename : planned.change.renames)
+        if (rename.from != levels::MovesTempName && planned.refusal.empty() &&
+            platform::KindOf(rename.from) != platform::EntryKind::File)
+            planned.refusal = rename.from + " is not a plain file";
     if (!planned.refusal.empty()) {
         std::fprintf(stderr, "kbm %s: %s; nothing changed\n", command, planned.refusal.c_str());
         return 1;
@@ -467,6 +488,7 @@ int RunImport(int argc, char** argv) {
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!NoJournal(set, "import")) return 2;
+    if (!DistinctFiles(set, "import", false)) return 1;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
     // A layout file that could not be written in place (read-only, say) is not replaced either.

@@ -45,14 +45,19 @@ TEST_F(OrderDemoSet, RefusedChangesLeaveTheSetAlone) {
         {"a level twice", {"reorder", "1-5,5"}, 1, "kbm reorder: level 5 is given twice, at places 5 and 6"},
         {"a bad range", {"reorder", "1-x"}, 2, "kbm reorder: \"1-x\" is not a level from 1 to 99 or a range"},
         {"dry run", {"reorder", "--dry-run", "6-1"}, 0, ""},
+        {"one file for both layouts", {"move", "--finish", "kbstart.dat", "1", "2"}, 1,
+         "kbm move: KBSTART.DAT is named for two files of the set (KBSTART.DAT and kbstart.dat); nothing changed\n"},
+        {"a move file that is a folder", {"swap", "3", "5"}, 1, "kbm swap: KBMOVE03.DAT is not a plain file; nothing changed\n"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
         if (std::string(c.name) == "two spellings") setdir::WriteBytes("KBMOVE01.DAT", "another spelling");
+        if (std::string(c.name) == "a move file that is a folder") mkdir("KBMOVE03.DAT", 0755);
         const batchrun::Result r = Kbm(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err.substr(0, std::string(c.err).size()), c.err);
         std::remove("KBMOVE01.DAT");
+        rmdir("KBMOVE03.DAT");
         EXPECT_TRUE(setdir::TakeSnapshot() == before_);
     }
 }
