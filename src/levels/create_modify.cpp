@@ -73,7 +73,9 @@ void CreateLevel() {
     screen::SetBackground(0);
     screen::SetTextColour(14);
     screen::WriteTextAt(17, 11, LevelText.View());
-    GoToEnd(LevelFile);
+    // At the level boundary: stray records after the last full level belong to no level, and a new
+    // level written after them would not be the level the game reads.
+    GoToLevel(LevelFile, LevelCount(LevelFile) + 1);
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
         EnterRow();

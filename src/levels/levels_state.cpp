@@ -11,6 +11,7 @@ void ResetState() {
     PromptColumn = 11;
     PromptRow = 8;
     FileName.Clear();
+    FileEntry = EntryMatch();
     LevelText.Clear();
     RowNumber = 0;
     RowEntry.Clear();

@@ -24,13 +24,17 @@ bool TypableName(std::string_view name) {
 
 // A directory is never a layout file, whatever the command; Create takes any other typable name.
 bool NameAccepted() {
+    FileEntry = EntryMatch();
     if (!TypableName(FileName.View())) return false;
     const EntryMatch match = FindEntry(FileName.View());
+    FileEntry = match;
     if (match.directory) return false;
     return match.found || shell::CurrentCommand == 'C';
 }
 
 }  // namespace
+
+EntryMatch FileEntry;
 
 void AskFileName() {
     for (;;) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "levels/record_file.h"
 #include "screen/text.h"
 
 namespace levels {
@@ -14,6 +15,9 @@ extern const screen::CharSet FileNameChars;
 extern const screen::CharSet LevelChars;
 
 void AskFileName();
+// The entry the accepted name found (not found: a name Create makes); passed on, so that the
+// folder is not read again for the same name.
+extern EntryMatch FileEntry;
 void AskLevel();
 // The decimal value of LevelText (1 to 99 after AskLevel).
 int LevelNumber();

@@ -34,12 +34,14 @@ LayoutFile StartFile, EndFile;
 RecordFile ScoreboardFile, BestScoresFile;
 SetChange Change;
 
-std::string AskName(const char* offered, uint8_t row) {
+// The layout files are known by the entries found from here on; the scoreboard keeps the name as
+// typed, which its "missing" message shows.
+std::string AskName(const char* offered, uint8_t row, bool asTyped = false) {
     FileName = offered;
     PromptColumn = 63;
     PromptRow = row;
     AskFileName();
-    return FileName.Str();
+    return asTyped ? FileName.Str() : FileEntry.name;
 }
 
 // The second layout file must be another file than the first, or only half the set would swap.
@@ -199,7 +201,7 @@ void SwapLevels() {
         if (!SameFile(StartName, EndName)) break;
         shell::ErrorCue();
     }
-    ScoreboardName = AskName("KBSCR.DAT", 10);
+    ScoreboardName = AskName("KBSCR.DAT", 10, true);
     if (!BothHoldALevel()) return;
     FromLevel = AskSwapLevel(12, FromText);
     ToLevel = AskSwapLevel(13, ToText);

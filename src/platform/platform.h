@@ -31,8 +31,10 @@ void SetCursorShape(uint8_t startLine, uint8_t endLine);
 // 'M' for a monochrome display, 'C' for colour.
 char AdapterKind();
 
-// While held, SIGINT, SIGTERM and SIGHUP wait until release, so that a change of several files,
-// once started, is finished; a signal that came meanwhile takes effect at release.
+// While held, every signal that would end or stop the program (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ and the like, and the stop keys) waits until
+// release, so that a change of several files, once started, is finished; a signal that came
+// meanwhile takes effect at release.
 void HoldSignals(bool hold);
 
 // A line for the user that must stay readable once the program has ended (written to stderr

@@ -374,13 +374,13 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
     struct Case {
         const char* name;
         const char* file;
-        long records;     // in the file before Create (267: 38 levels and one stray row, 4005 bytes)
+        long records;     // in the file before Create (273: 39 levels, 4095 bytes)
         long filler;      // bytes of another file on the disk
         int rowsThatFit;  // then one byte of the next row's record fits (4095 is the page's last byte)
         const char* level;
     } const Cases[] = {
         // name                                   file   records filler rows level
-        {"the seventh row crosses the disk's end", "KB",  267,    4096,  6,   "39"},
+        {"the first row crosses the disk's end",   "KB",  273,    4096,  0,   "40"},
         {"a new file on a full disk",              "NEW", -1,     8192,  0,   " 1"},
     };
     for (const auto& c : Cases) {

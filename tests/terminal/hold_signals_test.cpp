@@ -10,7 +10,8 @@ volatile sig_atomic_t Arrived = 0;
 void Note(int signal) { Arrived = signal; }
 
 TEST(HoldSignalsTest, AHeldSignalWaitsForTheReleaseThenArrives) {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                       SIGXCPU, SIGXFSZ}) {
         SCOPED_TRACE(signal);
         struct sigaction action = {}, previous = {};
         action.sa_handler = Note;

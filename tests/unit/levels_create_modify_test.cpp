@@ -116,7 +116,8 @@ TEST_F(CreateModifyTest, CreateOnANewNameMakesAFileOfOneLevel) {
     EXPECT_EQ(CueCount(ErrorCueTones), 0);
 }
 
-TEST_F(CreateModifyTest, CreateAppendsAfterTheLastRecordAndAnnouncesTheNextLevel) {
+// Stray records after the last full level are written over: the new level is the one the game reads.
+TEST_F(CreateModifyTest, CreateWritesAfterTheLastFullLevelAndAnnouncesTheNextLevel) {
     struct Case {
         const char* name;
         int records;
@@ -132,16 +133,17 @@ TEST_F(CreateModifyTest, CreateAppendsAfterTheLastRecordAndAnnouncesTheNextLevel
         SCOPED_TRACE(c.name);
         Rows before = LevelsOf(1, c.records / 7);
         if (c.records % 7 == 2) {
-            before.push_back("0102030405060");  // a damaged stray record is kept as it is
+            before.push_back("0102030405060");  // strays, written over by the new level
             before.push_back("01");
         }
         PutFile("KB", LayoutOf(before));
         RunCommand('C', CreateKeys("kb", SampleLevel(8)));  // any case finds the file
         EXPECT_FALSE(Exists("kb"));
         const std::string after = FileBytes("KB");
-        EXPECT_EQ(after.size(), static_cast<std::size_t>(15 * (c.records + 7)));
-        EXPECT_EQ(after.substr(0, 15 * c.records), LayoutOf(before));
-        EXPECT_EQ(after.substr(15 * c.records), LayoutOf(SampleLevel(8)));
+        const std::size_t levels = 15 * 7 * static_cast<std::size_t>(c.records / 7);
+        EXPECT_EQ(after.size(), levels + 15 * 7);
+        EXPECT_EQ(after.substr(0, levels), LayoutOf(before).substr(0, levels));
+        EXPECT_EQ(after.substr(levels), LayoutOf(SampleLevel(8)));
         EXPECT_EQ(MainText(17, 11, 2), c.shown);
     }
 }

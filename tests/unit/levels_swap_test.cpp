@@ -9,7 +9,9 @@
 #include "level_set_dir.h"
 #include "batch/set_order.h"
 #include "levels/level_commands.h"
+#include "levels/set_change.h"
 #include "levels/set_files.h"
+#include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/screen_state.h"
 #include "screen_picture.h"
@@ -429,5 +431,206 @@ TEST_F(LevelsSwapTest, TheBatchSwapLeavesWhatTheSwapCommandLeaves) {
         EXPECT_TRUE(results[0] == results[1]);
         for (const auto& [name, bytes] : results[0])
             EXPECT_EQ(results[1].count(name) ? results[1][name] == bytes : false, true) << name;
+    }
+}
+
+namespace {
+
+void PutBack(const Snapshot& set) {
+    for (const auto& entry : setdir::TakeSnapshot()) std::remove(entry.first.c_str());
+    for (const auto& [name, bytes] : set) setdir::WriteBytes(name, bytes);
+}
+
+void FreshState() {
+    fake::Reset();
+    screen::ResetState();
+    shell::ResetState();
+    levels::ResetState();
+}
+
+// Runs a swap of 3 and 9 that may be cut short by a crash; then a start recovers the set.
+long SwapOperations = 0;  // the file operations of the last swap
+bool CrashedSwap() {
+    bool crashed = false;
+    fake::Push(SwapScript({"3", "9"}));
+    try {
+        shell::RunProgram();
+    } catch (const fake::Crashed&) {
+        crashed = true;
+    } catch (const fake::ProgramEnded&) {
+    }
+    SwapOperations = fake::FileOperations;
+    FreshState();
+    levels::RecoverSet();
+    return crashed;
+}
+
+}  // namespace
+
+// For each way the move files can stand: a kill, a power cut (unflushed writes dropped, or the last
+// one torn) or a failing operation at every file operation of the swap, journal included. A start
+// afterwards finds the set byte for byte as it was or as the whole swap leaves it, nothing left over.
+TEST_F(LevelsSwapTest, AKillPowerCutOrFailureAtAnyFileOperationLeavesTheSetAsItWasOrSwapped) {
+    struct Case {
+        const char* name;
+        bool from, to;  // move files of levels 3 and 9
+    };
+    const Case Cases[] = {{"both move files", true, true},
+                          {"only from's", true, false},
+                          {"only to's", false, true},
+                          {"neither", false, false}};
+    const fake::PowerCut Cuts[] = {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast};
+    const char* const CutNames[] = {"kill", "power cut", "torn write"};
+    int points = 0, mixed = 0, errorPoints = 0;
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        if (c.from) setdir::WriteBytes("KBMOVE3.DAT", "three");
+        if (c.to) setdir::WriteBytes("KBMOVE9.DAT", "nine");
+        const Snapshot before = setdir::TakeSnapshot();
+        Snapshot after = Swapped(before, 3, 9, {"03", "09", "10", "10"});
+        after.erase("KBMOVE3.DAT");
+        after.erase("KBMOVE9.DAT");
+        if (c.from) after["KBMOVE9.DAT"] = "three";
+        if (c.to) after["KBMOVE3.DAT"] = "nine";
+
+        EXPECT_FALSE(CrashedSwap());
+        const long operations = SwapOperations;
+        ASSERT_TRUE(setdir::TakeSnapshot() == after);
+        ASSERT_GT(operations, 8);
+        for (int cut = 0; cut < 3; ++cut)
+            for (long at = 1; at <= operations; ++at) {
+                SCOPED_TRACE(std::string(CutNames[cut]) + " before operation " + std::to_string(at));
+                PutBack(before);
+                FreshState();
+                fake::FileFaults.crashAt = at;
+                fake::FileFaults.power = Cuts[cut];
+                EXPECT_TRUE(CrashedSwap());
+                const Snapshot now = setdir::TakeSnapshot();
+                ++points;
+                if (now != before && now != after) ++mixed;
+                EXPECT_TRUE(now == before || now == after);
+            }
+        for (long at = 1; at <= operations; ++at) {
+            SCOPED_TRACE("failure at operation " + std::to_string(at));
+            PutBack(before);
+            FreshState();
+            fake::FileFaults.failAt = at;
+            fake::FileFaults.failError = at % 2 ? EIO : ENOSPC;
+            fake::Push(SwapScript({"3", "9"}));
+            int status = 0;
+            try {
+                status = shell::RunProgram();
+            } catch (const fake::ProgramEnded& e) {
+                status = e.status;
+            }
+            ++errorPoints;
+            const Snapshot now = setdir::TakeSnapshot();
+            if (at == operations) {
+                // The folder's last flush, once the journal is gone: the swap stands.
+                EXPECT_EQ(status, 0);
+                EXPECT_TRUE(now == after);
+                continue;
+            }
+            EXPECT_NE(status, 0);
+            EXPECT_TRUE(now == before);
+            ASSERT_EQ(fake::ReportedLines.size(), 2u);
+            EXPECT_NE(fake::ReportedLines[1].find("the level set is as it was"), std::string::npos)
+                << fake::ReportedLines[1];
+        }
+    }
+    std::printf("[ measured ] swap: %d crash points (kill, power cut, torn write), %d left a mixed set; %d error "
+                "points\n",
+                points, mixed, errorPoints);
+}
+
+namespace {
+const std::vector<fake::Tone> ErrorCue = {{400, 100}, {750, 50}, {500, 150}};
+}  // namespace
+
+// No level could pass the prompt: the Swap says so as Modify does and ends, instead of asking for ever.
+TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
+    for (const char* empty : {"KBSTART.DAT", "KBEND.DAT"}) {
+        SCOPED_TRACE(empty);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        setdir::WriteBytes(empty, setdir::LayoutBytes(1, 1).substr(0, 6 * 15));
+        const Snapshot before = setdir::TakeSnapshot();
+        std::vector<fake::Step> steps;
+        Field(steps, "S", 1);
+        // the three names as offered, then a key for the message
+        steps.insert(steps.end(), {fake::Enter, fake::Enter, fake::Enter, fake::Key(' ')});
+        fake::Push(steps);
+        bool waited = false;
+        try {
+            shell::RunProgram();
+        } catch (const fake::ScriptExhausted&) {
+            waited = true;  // for the next command
+        }
+        EXPECT_TRUE(waited);
+        EXPECT_NE(picture::ScreenRows(1, 4, 80, 4)[0].find("Choose action. F"), std::string::npos);
+        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_TRUE(setdir::TakeSnapshot() == before);
+    }
+}
+
+// The finishing layout must be another file than the starting one: the same entry in another case,
+// or another name of the same file, is refused with the error cue and asked for again.
+TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
+    for (const char* second : {"kbstart.dat", "LINKED.DAT"}) {
+        SCOPED_TRACE(second);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        ASSERT_EQ(link("KBSTART.DAT", "LINKED.DAT"), 0);
+        Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
+        expected["LINKED.DAT"] = expected["KBSTART.DAT"];
+        std::vector<fake::Step> steps;
+        Field(steps, "S", 1);
+        steps.push_back(fake::Enter);
+        Field(steps, second, 12);
+        const std::vector<fake::Step> rest = SwapScript({"3", "9"});
+        steps.insert(steps.end(), rest.begin() + 3, rest.end());  // KBEND.DAT as offered, and on
+        EXPECT_EQ(RunKbm(steps), 0);
+        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+    }
+}
+
+// The folder is read only for a name not found as typed, and at most once for each: a layout file
+// typed in another case is found once at its prompt, and an absent move file once.
+TEST_F(LevelsSwapTest, TheFolderIsReadAtMostOnceForEachNameNotFoundAsTyped) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        bool moveFiles;
+        long reads;
+    };
+    const Case Cases[] = {
+        {"names as stored, both move files", {}, true, 1},                // MOVES.TMP
+        {"names as stored, no move files", {}, false, 2},                 // KBMOVE3.DAT, KBMOVE9.DAT
+        {"layouts in small letters", {"kbstart.dat", "kbend.dat"}, true, 3},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        setdir::TempSetDir caseDir;
+        ASSERT_TRUE(caseDir.Ok());
+        FreshState();
+        WriteSet();
+        if (c.moveFiles) {
+            setdir::WriteBytes("KBMOVE3.DAT", "three");
+            setdir::WriteBytes("KBMOVE9.DAT", "nine");
+        }
+        Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
+        if (c.moveFiles) std::swap(expected["KBMOVE3.DAT"], expected["KBMOVE9.DAT"]);
+        EXPECT_EQ(RunKbm(SwapScript({"3", "9"}, c.names)), 0);
+        EXPECT_TRUE(setdir::TakeSnapshot() == expected);
+        EXPECT_EQ(fake::FolderReads, c.reads);
     }
 }

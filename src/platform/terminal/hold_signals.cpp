@@ -17,11 +17,13 @@ bool Holding = false;
 void HoldSignals(bool hold) {
     if (hold == Holding) return;
     if (hold) {
+        // Every signal that would end the program and can wait; faults (SIGSEGV and the like) cannot.
+        constexpr int Ending[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,  SIGSTKFLT, SIGSYS,
+                                  SIGTRAP, SIGTSTP, SIGTTIN, SIGTTOU};
         sigset_t ending;
         sigemptyset(&ending);
-        sigaddset(&ending, SIGINT);
-        sigaddset(&ending, SIGTERM);
-        sigaddset(&ending, SIGHUP);
+        for (int sig : Ending) sigaddset(&ending, sig);
         if (sigprocmask(SIG_BLOCK, &ending, &MaskBeforeHold) != 0) return;
     } else {
         sigprocmask(SIG_SETMASK, &MaskBeforeHold, nullptr);

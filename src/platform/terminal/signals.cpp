@@ -65,7 +65,10 @@ void Install(int sig, void (*handler)(int), int flags) {
 }
 
 constexpr int AttentionSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
-constexpr int EndingSignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default would end the program without giving the terminal back.
+constexpr int EndingSignals[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,
+                                 SIGILL,  SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+                                 SIGPWR,  SIGSTKFLT, SIGSYS, SIGTRAP};
 
 }  // namespace
 
