@@ -63,6 +63,7 @@ bench: build
 	$(BUILD)/kbm_bench
 	$(BUILD)/kbm_check_bench
 	$(BUILD)/kbm_journal_bench
+	bash bench/reorder-vs-swaps $(BUILD)
 
 sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON

@@ -6,14 +6,20 @@
 
 #include "batch/commands.h"
 #include "batch/inspect.h"
+#include "batch/set_order.h"
 
 namespace batch {
 
 const Command Commands[] = {
-    // name       run       summary
-    {"check",     RunCheck, "check every file of a level set and list what is wrong"},
-    {"show",      RunShow,  "print levels' start and finish boards side by side"},
-    {"atlas",     RunAtlas, "draw every level of a set in one SVG picture"},
+    // name       run         summary
+    {"check",     RunCheck,   "check every file of a level set and list what is wrong"},
+    {"show",      RunShow,    "print levels' start and finish boards side by side"},
+    {"atlas",     RunAtlas,   "draw every level of a set in one SVG picture"},
+    {"swap",      RunSwap,    "exchange two levels in every file of a set"},
+    {"move",      RunMove,    "take a level out and put it in at another place"},
+    {"reorder",   RunReorder, "put every level of a set in a new order"},
+    {"export",    RunExport,  "write the layout files as text, one line per row"},
+    {"import",    RunImport,  "rebuild the layout files from that text"},
     {nullptr, nullptr, nullptr},
 };
 const int CommandCount = static_cast<int>(std::size(Commands)) - 1;

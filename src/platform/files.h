@@ -31,6 +31,8 @@ int ReadFolder(std::vector<std::string>& names);
 // Never replaces an existing `to`.
 int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
+// Puts `from` in the place of `to` in one step, replacing it: a whole new file for an old one.
+int ReplaceEntry(const std::string& from, const std::string& to);
 // The folder's entries (new names, removed ones) reach the disk.
 int FlushFolder();
 // 0 when this process may make and rename entries in the folder, else the negated reason.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "level_set_dir.h"
+#include "batch/set_order.h"
 #include "levels/level_commands.h"
 #include "levels/set_change.h"
 #include "levels/set_files.h"
@@ -387,6 +388,51 @@ TEST_F(LevelsSwapTest, AFileOrFolderThatRefusesWritingLeavesEveryFileUnchanged) 
 }
 
 }  // namespace
+
+// kbm swap must leave the set byte for byte as the S command does when the levels are typed as the
+// move files spell them.
+TEST_F(LevelsSwapTest, TheBatchSwapLeavesWhatTheSwapCommandLeaves) {
+    struct Case {
+        const char* name;
+        Snapshot moveFiles;
+        std::string typedFrom, typedTo;  // at the S command's prompts
+        std::string from, to;            // to kbm swap
+    };
+    const Case Cases[] = {
+        {"both move files", {{"KBMOVE03.DAT", "m3"}, {"KBMOVE12.DAT", "m12"}}, "03", "12", "3", "12"},
+        {"only from", {{"KBMOVE03.DAT", "m3"}}, "03", "12", "3", "12"},
+        {"only to", {{"KBMOVE12.DAT", "m12"}}, "03", "12", "03", "12"},
+        {"neither", {{"KBMOVE4.DAT", "m4"}}, "3", "12", "3", "12"},
+        {"7 spelt 7, given as 07", {{"KBMOVE7.DAT", "m7"}, {"KBMOVE2.DAT", "m2"}}, "7", "2", "07", "2"},
+        {"07 spelt 07, given as 7", {{"KBMOVE07.DAT", "m7"}}, "07", "04", "7", "4"},
+        {"7 spelt 7, to 12", {{"KBMOVE7.DAT", "m7"}}, "7", "12", "7", "12"},
+        {"a level with itself", {{"KBMOVE05.DAT", "m5"}}, "05", "05", "5", "5"},
+        {"first and last", {{"KBMOVE01.DAT", "m1"}, {"KBMOVE99.DAT", "m99"}}, "01", "99", "99", "1"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Snapshot results[2];
+        for (int run = 0; run < 2; ++run) {
+            setdir::TempSetDir caseDir;
+            ASSERT_TRUE(caseDir.Ok());
+            fake::Reset();
+            levels::ResetState();
+            WriteSet();
+            for (const auto& [name, bytes] : c.moveFiles) setdir::WriteBytes(name, bytes);
+            if (run == 0) {
+                EXPECT_EQ(RunKbm(SwapScript({c.typedFrom, c.typedTo})), 0);
+            } else {
+                std::string args[] = {"swap", c.from, c.to};
+                char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+                EXPECT_EQ(batch::RunSwap(3, argv), 0);
+            }
+            results[run] = setdir::TakeSnapshot();
+        }
+        EXPECT_TRUE(results[0] == results[1]);
+        for (const auto& [name, bytes] : results[0])
+            EXPECT_EQ(results[1].count(name) ? results[1][name] == bytes : false, true) << name;
+    }
+}
 
 namespace {
 

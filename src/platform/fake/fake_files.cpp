@@ -34,8 +34,8 @@ struct LastWrite {
 } Last;
 // Entry changes since the folder's last flush, oldest first.
 struct FolderChange {
-    enum class Kind { Create, Rename, Remove } kind;
-    std::string name, other, content;  // Rename: name -> other; Remove: the content it had
+    enum class Kind { Create, Rename, Remove, Replace } kind;
+    std::string name, other, content;  // Rename, Replace: name -> other; Remove, Replace: the content lost
 };
 std::vector<FolderChange> FolderChanges;
 
@@ -70,6 +70,10 @@ void CutPower(PowerCut how) {
             if (c->kind == FolderChange::Kind::Create) unlink(c->name.c_str());
             if (c->kind == FolderChange::Kind::Rename) rename(c->other.c_str(), c->name.c_str());
             if (c->kind == FolderChange::Kind::Remove) PutContents(c->name, c->content);
+            if (c->kind == FolderChange::Kind::Replace) {
+                rename(c->other.c_str(), c->name.c_str());
+                PutContents(c->other, c->content);
+            }
         }
     } else if (how == PowerCut::TearLast && Last.any && Last.length > 1) {
         // The second half of the last write never arrived.
@@ -206,6 +210,17 @@ int RemoveEntry(const std::string& name) {
     if (result == 0) {
         FolderChanges.push_back({FolderChange::Kind::Remove, name, "", content});
         Durable.erase(name);
+    }
+    return result;
+}
+
+int ReplaceEntry(const std::string& from, const std::string& to) {
+    if (const int error = Count()) return error;
+    const std::string content = Durable.count(to) ? Durable[to] : Contents(to);
+    const int result = system::ReplaceEntry(from, to);
+    if (result == 0) {
+        FolderChanges.push_back({FolderChange::Kind::Replace, from, to, content});
+        Durable.erase(to);
     }
     return result;
 }

@@ -106,6 +106,10 @@ int RenameEntry(const std::string& from, const std::string& to) {
 
 int RemoveEntry(const std::string& name) { return unlink(name.c_str()) == 0 ? 0 : -errno; }
 
+int ReplaceEntry(const std::string& from, const std::string& to) {
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
+}
+
 int FlushFolder() {
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;

@@ -17,6 +17,7 @@ long long FileIdentity(const std::string& name);
 int ReadFolder(std::vector<std::string>& names);
 int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
+int ReplaceEntry(const std::string& from, const std::string& to);
 int FlushFolder();
 int FolderWritable();
 std::string FolderPath();

@@ -17,6 +17,7 @@ long long FileIdentity(const std::string& name) { return system::FileIdentity(na
 int ReadFolder(std::vector<std::string>& names) { return system::ReadFolder(names); }
 int RenameEntry(const std::string& from, const std::string& to) { return system::RenameEntry(from, to); }
 int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
+int ReplaceEntry(const std::string& from, const std::string& to) { return system::ReplaceEntry(from, to); }
 int FlushFolder() { return system::FlushFolder(); }
 int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }

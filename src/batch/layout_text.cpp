@@ -1,0 +1,315 @@
+#include "batch/layout_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "batch/level_set.h"
+#include "levels/layout_file.h"
+#include "levels/row_entry.h"
+
+namespace batch {
+
+namespace {
+
+constexpr int RecordSize = levels::LayoutRowSize;
+constexpr int TextSize = RecordSize - 1;
+
+int CodeNumber(char first, char second) {
+    for (int colour = 0; colour < 16; ++colour)
+        if (levels::ColourCodes[colour][0] == first && levels::ColourCodes[colour][1] == second) return colour;
+    return -1;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += Digits[c >> 4];
+        text += Digits[c & 15];
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        const std::size_t from = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > from) words.push_back(line.substr(from, i - from));
+    }
+    return words;
+}
+
+// A whole number from 1 to 9999 written without a sign or leading zeros; 0 otherwise.
+long LevelNumberOf(std::string_view word) {
+    if (word.empty() || word.size() > 4 || word[0] == '0') return 0;
+    long n = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string RowText(std::string_view record) {
+    if (record.size() != RecordSize) return "";
+    levels::LayoutRow row;
+    std::memcpy(&row, record.data(), RecordSize);
+    const DecodedRow decoded = DecodeRow(row);
+    if (!decoded.Ok()) return "";
+    // Typed again, the row must come back as these very bytes (blanks after the text).
+    const levels::LayoutRow again = levels::MakeLayoutRow(EncodeShapes(decoded.shapes));
+    if (std::memcmp(&again, &row, RecordSize) != 0) return "";
+    std::string codes, shapes;
+    for (const Shape& shape : decoded.shapes) {
+        codes += ColourCode(shape.colour);
+        shapes += shape.cells == 2 ? 'R' : 'S';
+    }
+    return codes + " " + shapes;
+}
+
+std::string RowRecord(std::string_view text, std::string& why) {
+    const std::vector<std::string_view> words = Words(text);
+    if (words.size() != 2) {
+        why = "a row is its colour codes, a blank and its shapes, as BKBLGRCY SRRR";
+        return "";
+    }
+    std::string codes(words[0]), shapes(words[1]);
+    for (char& c : codes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : shapes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (codes.size() % 2 != 0 || codes.size() < 8 || codes.size() > TextSize) {
+        why = "\"" + std::string(words[0]) + "\" is not 4 to 7 colour codes of two letters";
+        return "";
+    }
+    if (shapes.size() != codes.size() / 2) {
+        why = std::to_string(codes.size() / 2) + " colours but " + std::to_string(shapes.size()) + " shapes";
+        return "";
+    }
+    std::string stored;
+    int cells = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const int colour = CodeNumber(codes[2 * i], codes[2 * i + 1]);
+        if (colour < 0) {
+            why = "\"" + std::string(words[0].substr(2 * i, 2)) + "\" is not a colour code";
+            return "";
+        }
+        if (shapes[i] != 'S' && shapes[i] != 'R') {
+            why = "\"" + std::string(1, words[1][i]) + "\" is not a shape: S for a square, R for a rectangle";
+            return "";
+        }
+        const bool rectangle = shapes[i] == 'R';
+        if (rectangle && colour == 0) {
+            why = "black (BK) must be a square";
+            return "";
+        }
+        cells += rectangle ? 2 : 1;
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02d", colour + (rectangle ? 20 : 0));
+        stored += pair;
+    }
+    if (cells != 7) {
+        why = "the shapes fill " + std::to_string(cells) + " cells, not 7";
+        return "";
+    }
+    const levels::LayoutRow row = levels::MakeLayoutRow(stored);
+    return std::string(reinterpret_cast<const char*>(&row), RecordSize);
+}
+
+std::string RawRowText(std::string_view bytes) { return "raw " + Hex(bytes); }
+
+SectionText LayoutSectionText(const std::string& bytes, bool raw) {
+    SectionText section;
+    const long records = static_cast<long>(bytes.size() / RecordSize);
+    const long levels = records / levels::RowsPerLevel;
+    const long pieces = records + (bytes.size() % RecordSize != 0 ? 1 : 0);
+    for (long r = 0; r < pieces; ++r) {
+        if (r < levels * levels::RowsPerLevel && r % levels::RowsPerLevel == 0)
+            section.text += "level " + std::to_string(r / levels::RowsPerLevel + 1) + "\n";
+        if (r == levels * levels::RowsPerLevel) section.text += "after\n";
+        const std::string piece = bytes.substr(static_cast<std::size_t>(r) * RecordSize, RecordSize);
+        const std::string row = RowText(piece);
+        // A row of a level that does not decode is damaged; anything else is kept as it is.
+        bool damaged = false;
+        if (row.empty() && !raw && r < levels * levels::RowsPerLevel) {
+            levels::LayoutRow stored;
+            std::memcpy(&stored, piece.data(), RecordSize);
+            damaged = !DecodeRow(stored).Ok();
+        }
+        if (damaged)
+            section.damaged.push_back(r);
+        else
+            section.text += (row.empty() ? RawRowText(piece) : row) + "\n";
+    }
+    return section;
+}
+
+std::string SetLayoutText(const std::string& startText, const std::string& endText) {
+    return std::string(LayoutTextFirstLine) + "\nstart\n" + startText + "end\n" + endText;
+}
+
+ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
+    ParsedLayouts parsed;
+    struct Section {
+        bool seen = false;
+        long levels = 0;        // level lines so far
+        int rowsInLevel = 0;    // rows since the last level line
+        bool after = false;     // past the `after` line
+        bool partial = false;   // a short raw row came: nothing may follow it
+        long headerLine = 0;
+        long levelLine = 0;
+        std::string* bytes = nullptr;
+    } start, end;
+    start.bytes = &parsed.start;
+    end.bytes = &parsed.end;
+    Section* section = nullptr;
+    long lineNumber = 0;
+    bool first = true;
+
+    std::vector<std::pair<long, std::string>> errors;
+    auto fail = [&](long line, const std::string& what) { errors.emplace_back(line, what); };
+    // In the order of the lines, whatever order they were found in.
+    auto finish = [&]() {
+        std::stable_sort(errors.begin(), errors.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [line, what] : errors) parsed.errors.push_back(name + ":" + std::to_string(line) + ": " + what);
+        if (!parsed.errors.empty()) parsed.start.clear(), parsed.end.clear();
+        return parsed;
+    };
+    // A level must be whole before the next header line and at the end.
+    auto closeLevel = [&]() {
+        if (section != nullptr && !section->after && section->levels > 0 && section->rowsInLevel != levels::RowsPerLevel)
+            fail(section->levelLine, "level " + std::to_string(section->levels) + " has " + std::to_string(section->rowsInLevel) +
+                           " rows, not 7");
+    };
+
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t stop = text.find('\n', at);
+        if (stop == std::string_view::npos) stop = text.size();
+        std::string_view line = text.substr(at, stop - at);
+        at = stop + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::vector<std::string_view> words = Words(line);
+        if (first) {
+            first = false;
+            if (line != LayoutTextFirstLine) {
+                fail(lineNumber, "not a kbm export: the first line must be \"" + std::string(LayoutTextFirstLine) + "\"");
+                return finish();
+            }
+            continue;
+        }
+        if (words.empty() || words[0][0] == '#') continue;
+
+        if (words.size() == 1 && (words[0] == "start" || words[0] == "end")) {
+            closeLevel();
+            Section& next = words[0] == "start" ? start : end;
+            if (next.seen) {
+                fail(lineNumber, "a second \"" + std::string(words[0]) + "\" section (the first is at line " +
+                                     std::to_string(next.headerLine) + ")");
+                section = nullptr;
+                continue;
+            }
+            if (&next == &start && end.seen) fail(lineNumber, "the \"start\" section must come before \"end\"");
+            next.seen = true;
+            next.headerLine = lineNumber;
+            section = &next;
+            continue;
+        }
+        if (words.size() == 1 && words[0] == "layout") {
+            fail(lineNumber, "the export of a single layout file: import needs a set's export, with start and end");
+            return finish();
+        }
+        if (section == nullptr) {
+            fail(lineNumber, "a \"start\" or \"end\" line must come first");
+            continue;
+        }
+        if (words[0] == "level") {
+            closeLevel();
+            const long expected = section->levels + 1;
+            if (section->after) {
+                fail(lineNumber, "a level after the \"after\" line");
+            } else if (words.size() != 2 || LevelNumberOf(words[1]) != expected) {
+                fail(lineNumber, "\"" + std::string(line) + "\": level " + std::to_string(expected) + " expected here");
+            }
+            section->levels = expected;
+            section->levelLine = lineNumber;
+            section->rowsInLevel = 0;
+            continue;
+        }
+        if (words.size() == 1 && words[0] == "after") {
+            closeLevel();
+            if (section->after) fail(lineNumber, "a second \"after\" line");
+            section->after = true;
+            continue;
+        }
+
+        // A row: typed or raw.
+        if (section->partial) {
+            fail(lineNumber, "a row after a short raw row, which must be the file's last");
+            continue;
+        }
+        if (!section->after) {
+            if (section->levels == 0) {
+                fail(lineNumber, "a row before the first \"level\" line");
+                continue;
+            }
+            if (section->rowsInLevel == levels::RowsPerLevel) {
+                fail(lineNumber, "an eighth row in level " + std::to_string(section->levels));
+                continue;
+            }
+        }
+        std::string record;
+        if (words[0] == "raw") {
+            const std::string_view hex = words.size() == 2 ? words[1] : std::string_view();
+            bool ok = words.size() == 2 && !hex.empty() && hex.size() % 2 == 0 && hex.size() <= 2 * RecordSize;
+            for (std::size_t i = 0; ok && i < hex.size(); i += 2) {
+                const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+                ok = high >= 0 && low >= 0;
+                record += static_cast<char>(high * 16 + low);
+            }
+            if (!ok) {
+                fail(lineNumber, "a raw row is \"raw\" and up to 30 hex digits");
+                record.clear();
+            } else if (record.size() < RecordSize) {
+                if (!section->after) {
+                    fail(lineNumber, "a raw row of " + std::to_string(record.size()) + " bytes inside a level");
+                    record.clear();
+                } else {
+                    section->partial = true;
+                }
+            }
+        } else {
+            std::string why;
+            record = RowRecord(line, why);
+            if (record.empty()) fail(lineNumber, why);
+        }
+        // A bad row still counts as a row of its level, so that one fault is told once.
+        *section->bytes += record;
+        if (!section->after) ++section->rowsInLevel;
+    }
+    if (first) {
+        fail(1, "not a kbm export: the file is empty");
+        return finish();
+    }
+    closeLevel();
+    if (!start.seen) fail(lineNumber, "no \"start\" section");
+    if (!end.seen) fail(lineNumber, "no \"end\" section");
+    return finish();
+}
+
+}  // namespace batch

@@ -1,0 +1,237 @@
+#include "batch/order_plan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "levels/layout_file.h"
+#include "levels/set_files.h"
+
+namespace batch {
+
+namespace {
+
+constexpr long LevelBytes = levels::RowsPerLevel * levels::LayoutRowSize;
+constexpr long EntryBytes = levels::ScoreboardEntries * levels::ScoreboardRecordSize;
+
+bool SameLetters(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+// The name a move file gets at `level`, in its own spelling form: two digits for a file that had
+// two (and for every level from 10). Spelt in capitals, as Swap names a file from the typed level.
+std::string MoveFileNameAt(int digits, int level) {
+    char number[8];
+    std::snprintf(number, sizeof number, digits == 2 || level >= 10 ? "%02d" : "%d", level);
+    return levels::MoveFileName(number);
+}
+
+long ScoreboardOffset(int level, int block) {
+    return levels::ScoreboardLevelRecord(level, block) * levels::ScoreboardRecordSize;
+}
+
+// Orders the renames so that none meets an entry still there: a chain from its free end, a cycle
+// broken by one file waiting under the temporary name.
+std::vector<levels::EntryRename> OrderRenames(std::map<std::string, std::string> pending) {
+    std::vector<levels::EntryRename> renames;
+    while (!pending.empty()) {
+        bool moved = false;
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (pending.count(it->second) == 0) {
+                renames.push_back({it->first, it->second});
+                it = pending.erase(it);
+                moved = true;
+            } else {
+                ++it;
+            }
+        }
+        if (moved) continue;
+        const auto first = pending.begin();
+        renames.push_back({first->first, levels::MovesTempName});
+        const std::string target = first->second;
+        pending.erase(first);
+        pending[levels::MovesTempName] = target;
+    }
+    return renames;
+}
+
+}  // namespace
+
+int MoveFileLevel(const std::string& entry, int& digits) {
+    digits = static_cast<int>(entry.size()) - 10;
+    if (digits < 1 || digits > 2) return 0;
+    if (!SameLetters(entry.substr(0, 6), "KBMOVE") || !SameLetters(entry.substr(6 + digits), ".DAT")) return 0;
+    int level = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = entry[6 + i];
+        if (c < '0' || c > '9') return 0;
+        level = level * 10 + (c - '0');
+    }
+    return level;
+}
+
+long CommonLevels(const SetImage& set) {
+    return static_cast<long>(std::min(set.start.size(), set.end.size()) / LevelBytes);
+}
+
+OrderPlan PlanOrder(const SetImage& set, const std::vector<int>& order, const std::string& what, int rewrite) {
+    OrderPlan plan;
+    plan.change.what = what;
+    const int places = static_cast<int>(order.size());
+
+    // Places whose level changes, and the span of them that the writes cover.
+    std::vector<bool> changed(places + 1, false);
+    int first = 0, last = 0;
+    for (int place = 1; place <= places; ++place) {
+        changed[place] = order[place - 1] != place || place == rewrite;
+        if (!changed[place]) continue;
+        if (first == 0) first = place;
+        last = place;
+    }
+    if (first == 0) return plan;  // nothing moves
+
+    const long levels = CommonLevels(set);
+    if (last > levels) {
+        plan.refusal = "level " + std::to_string(last) + " is not in both layout files (" + set.startName + " has " +
+                       std::to_string(set.start.size() / LevelBytes) + " levels, " + set.endName + " " +
+                       std::to_string(set.end.size() / LevelBytes) + ")";
+        return plan;
+    }
+    if (last > levels::ScoreboardLevels) {
+        plan.refusal = "level " + std::to_string(last) + ": the scoreboard and best scores have room for 99 levels";
+        return plan;
+    }
+    const long scoreboardNeeded = ScoreboardOffset(last, 2) + EntryBytes;
+    if (static_cast<long>(set.scoreboard.size()) < scoreboardNeeded) {
+        plan.refusal = set.scoreboardName + " is too short for level " + std::to_string(last) + ": it has " +
+                       std::to_string(set.scoreboard.size() / levels::ScoreboardRecordSize) + " records, " +
+                       std::to_string(scoreboardNeeded / levels::ScoreboardRecordSize) + " needed";
+        return plan;
+    }
+    if (set.best.size() < static_cast<std::size_t>(levels::BestScoresRecordSize)) {
+        plan.refusal = set.bestName + " is shorter than its one record of " +
+                       std::to_string(levels::BestScoresRecordSize) + " bytes";
+        return plan;
+    }
+
+    // Move files: each changing level's own, found under either spelling.
+    std::vector<std::string> moveFile(places + 1);
+    std::vector<int> moveDigits(places + 1, 0);
+    bool tempThere = false;
+    for (const std::string& entry : set.entries) {
+        if (SameLetters(entry, levels::MovesTempName)) tempThere = true;
+        int digits = 0;
+        const int level = MoveFileLevel(entry, digits);
+        if (level < 1 || level > places || !changed[level]) continue;
+        if (!moveFile[level].empty()) {
+            plan.refusal = "level " + std::to_string(level) + " has two move files, " +
+                           std::min(moveFile[level], entry) + " and " + std::max(moveFile[level], entry) +
+                           ": keep the one the game uses and remove the other";
+            return plan;
+        }
+        moveFile[level] = entry;
+        moveDigits[level] = digits;
+    }
+    std::map<std::string, std::string> renames;
+    for (int place = first; place <= last; ++place) {
+        const int level = order[place - 1];
+        if (level == place || moveFile[level].empty()) continue;
+        renames[moveFile[level]] = MoveFileNameAt(moveDigits[level], place);
+    }
+    for (const auto& [from, to] : renames) {
+        if (renames.count(to) != 0) continue;  // its own file goes elsewhere first
+        for (const std::string& entry : set.entries)
+            if (renames.count(entry) == 0 && SameLetters(entry, to.c_str())) {
+                plan.refusal = entry + " is in the way of " + from + ", which would become " + to;
+                return plan;
+            }
+    }
+    plan.change.renames = OrderRenames(renames);
+    for (const auto& rename : plan.change.renames)
+        if (rename.to == levels::MovesTempName && tempThere) {
+            plan.refusal = std::string(levels::MovesTempName) + " is in the folder: two move files exchange names through it";
+            plan.change.renames.clear();
+            return plan;
+        }
+
+    // Layout rows, both files: the span from the first changed place to the last, in one write each.
+    for (const auto* file : {&set.start, &set.end}) {
+        levels::RecordWrite write{file == &set.start ? set.startName : set.endName, (first - 1) * LevelBytes, ""};
+        for (int place = first; place <= last; ++place)
+            write.bytes += file->substr((order[place - 1] - 1) * LevelBytes, LevelBytes);
+        plan.change.writes.push_back(write);
+    }
+    // Scoreboard, both blocks, the level fields of the moved entries rewritten for their new place.
+    for (int block = 1; block <= 2; ++block) {
+        levels::RecordWrite write{set.scoreboardName, ScoreboardOffset(first, block), ""};
+        for (int place = first; place <= last; ++place) {
+            for (int e = 0; e < levels::ScoreboardEntries; ++e) {
+                levels::ScoreboardRecord record;
+                const long at = ScoreboardOffset(order[place - 1], block) + e * levels::ScoreboardRecordSize;
+                std::memcpy(&record, set.scoreboard.data() + at, sizeof record);
+                if (changed[place]) levels::SetLevelField(record, place, block);
+                write.bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+            }
+        }
+        plan.change.writes.push_back(write);
+    }
+    levels::RecordWrite best{set.bestName, levels::BestScoreOffset(first), ""};
+    for (int place = first; place <= last; ++place)
+        best.bytes += set.best.substr(levels::BestScoreOffset(order[place - 1]), 2);
+    plan.change.writes.push_back(best);
+    return plan;
+}
+
+OrderPlan PlanSwap(const SetImage& set, int a, int b) {
+    std::vector<int> order(std::max(a, b));
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) order[i] = i + 1;
+    std::swap(order[a - 1], order[b - 1]);
+    return PlanOrder(set, order, "swap of levels " + std::to_string(a) + " and " + std::to_string(b), a == b ? a : 0);
+}
+
+OrderPlan PlanMove(const SetImage& set, int from, int to) {
+    std::vector<int> order;
+    for (int level = 1; level <= std::max(from, to); ++level)
+        if (level != from) order.push_back(level);
+    order.insert(order.begin() + (to - 1), from);
+    return PlanOrder(set, order, "move of level " + std::to_string(from) + " to " + std::to_string(to));
+}
+
+OrderPlan PlanReorder(const SetImage& set, const std::vector<int>& order) {
+    const long startLevels = static_cast<long>(set.start.size() / LevelBytes);
+    const long endLevels = static_cast<long>(set.end.size() / LevelBytes);
+    OrderPlan refused;
+    if (startLevels != endLevels) {
+        refused.refusal = set.startName + " has " + std::to_string(startLevels) + " levels and " + set.endName + " " +
+                          std::to_string(endLevels) + ": a new order needs both alike";
+        return refused;
+    }
+    if (static_cast<long>(order.size()) != startLevels) {
+        refused.refusal = "the order has " + std::to_string(order.size()) + " levels; the set has " +
+                          std::to_string(startLevels);
+        return refused;
+    }
+    std::vector<int> seen(order.size() + 1, 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const int level = order[i];
+        if (level < 1 || level > static_cast<int>(order.size())) {
+            refused.refusal = "level " + std::to_string(level) + " is not a level of the set (1 to " +
+                              std::to_string(order.size()) + ")";
+            return refused;
+        }
+        if (seen[level] != 0) {
+            refused.refusal = "level " + std::to_string(level) + " is given twice, at places " +
+                              std::to_string(seen[level]) + " and " + std::to_string(i + 1);
+            return refused;
+        }
+        seen[level] = static_cast<int>(i + 1);
+    }
+    return PlanOrder(set, order, "reorder of " + std::to_string(order.size()) + " levels");
+}
+
+}  // namespace batch

@@ -1,0 +1,159 @@
+// kbm reorder and kbm import killed at every file operation, with and without a power cut: after
+// the next start's recovery the set is the old one or the new one, never a mixture.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/layout_text.h"
+#include "batch/set_order.h"
+#include "level_set_dir.h"
+#include "levels/set_change.h"
+#include "platform/fake/fake_files.h"
+#include "platform/fake/fake_platform.h"
+
+namespace {
+
+using setdir::Snapshot;
+
+// Runs a batch command in this process, as `kbm` would with these arguments.
+int RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return command(static_cast<int>(args.size()), argv.data());
+}
+
+struct SetOrderCrashTest : ::testing::Test {
+    void SetUp() override {
+        fake::Reset();
+        fake::ResetFiles();
+        ASSERT_TRUE(dir.Ok());
+    }
+    void TearDown() override { fake::ResetFiles(); }
+
+    void WriteSet(const Snapshot& files) {
+        for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+        for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
+    }
+
+    // Every crash point of `run` on `before`: the set is `before` or `after` once recovered (or,
+    // with `firstAlone`, `before` with that file from `after`: the file replaced first), and each
+    // file named in `whole` is one of its two forms at every point, recovered or not.
+    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run, const std::vector<std::string>& whole,
+                         const std::string& firstAlone = "") {
+        WriteSet(before);
+        fake::ResetFiles();
+        ASSERT_EQ(run(), 0);
+        const long operations = fake::FileOperations;
+        const Snapshot after = setdir::TakeSnapshot();
+        ASSERT_NE(after, before);
+        Snapshot between = before;
+        if (!firstAlone.empty()) between[firstAlone] = after.at(firstAlone);
+        int mixed = 0, half = 0;
+        for (fake::PowerCut cut : {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast})
+            for (long at = 1; at <= operations; ++at) {
+                SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
+                WriteSet(before);
+                fake::ResetFiles();
+                fake::FileFaults.crashAt = at;
+                fake::FileFaults.power = cut;
+                bool crashed = false;
+                try {
+                    run();
+                } catch (const fake::Crashed&) {
+                    crashed = true;
+                }
+                EXPECT_TRUE(crashed);
+                fake::ResetFiles();
+                for (const std::string& name : whole) {
+                    const std::string now = setdir::ReadBytes(name);
+                    EXPECT_TRUE(now == before.at(name) || now == after.at(name)) << name;
+                }
+                levels::RecoverSet();
+                Snapshot now = setdir::TakeSnapshot();
+                now.erase("KBMIMPRT.TMP");  // a kill may leave the new file unplaced; the next import removes it
+                if (!firstAlone.empty() && now == between) ++half;
+                else if (now != before && now != after) ++mixed;
+            }
+        EXPECT_EQ(mixed, 0);
+        std::printf("%ld file operations, each a crash point three ways; %d left the first file alone new\n",
+                    operations, half);
+    }
+
+    setdir::TempSetDir dir;
+};
+
+Snapshot Set(int levels) {
+    return {{"KBSTART.DAT", setdir::LayoutBytes(levels, 1)},
+            {"KBEND.DAT", setdir::LayoutBytes(levels, 2)},
+            {"KBSCR.DAT", setdir::ScoreboardBytes(1980)},
+            {"KBBEST.DAT", setdir::BestScoresBytes()}};
+}
+
+TEST_F(SetOrderCrashTest, ReorderIsWholeOrNotAtAll) {
+    Snapshot before = Set(12);
+    // A cycle of three move files, a chain into a free name, and one that stays.
+    before["KBMOVE01.DAT"] = "m1";
+    before["KBMOVE02.DAT"] = "m2";
+    before["KBMOVE03.DAT"] = "m3";
+    before["KBMOVE05.DAT"] = "m5";
+    before["KBMOVE12.DAT"] = "m12";
+    CrashEverywhere(before, [] { return RunCommand(batch::RunReorder, {"reorder", "2,3,1,4,6,5,7-11,12"}); }, {});
+}
+
+TEST_F(SetOrderCrashTest, ImportReplacesEachLayoutFileWhole) {
+    const Snapshot before = Set(4);
+    // The text of a set of 6 levels, made by export on another set.
+    WriteSet(Set(6));
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    const std::string text = testing::internal::GetCapturedStdout();
+    Snapshot withText = before;
+    withText["set.txt"] = text;
+    CrashEverywhere(withText, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
+                    {"KBSTART.DAT", "KBEND.DAT"}, "KBSTART.DAT");
+}
+
+TEST_F(SetOrderCrashTest, AnInterruptedChangeIsPutBackFirstAndADryRunLeavesItAlone) {
+    Snapshot before = Set(6);
+    before["set.txt"] = batch::SetLayoutText(batch::LayoutSectionText(before["KBSTART.DAT"], false).text,
+                                             batch::LayoutSectionText(before["KBEND.DAT"], false).text);
+    WriteSet(before);
+    fake::ResetFiles();
+    ASSERT_EQ(RunCommand(batch::RunSwap, {"swap", "1", "6"}), 0);
+    const Snapshot swapped = setdir::TakeSnapshot();
+    // Killed half-way through a reorder: its journal stays.
+    WriteSet(before);
+    fake::ResetFiles();
+    fake::FileFaults.crashAt = 7;
+    EXPECT_THROW(RunCommand(batch::RunReorder, {"reorder", "6-1"}), fake::Crashed);
+    fake::ResetFiles();
+    const Snapshot interrupted = setdir::TakeSnapshot();
+    ASSERT_EQ(interrupted.count(levels::JournalName), 1u);
+
+    for (const auto& dryRun : std::vector<std::vector<std::string>>{{"swap", "--dry-run", "1", "6"},
+                                                                   {"import", "--dry-run", "set.txt"}}) {
+        SCOPED_TRACE(dryRun[0]);
+        EXPECT_EQ(RunCommand(dryRun[0] == "swap" ? batch::RunSwap : batch::RunImport, dryRun), 2);
+        EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
+    }
+    EXPECT_EQ(RunCommand(batch::RunSwap, {"swap", "1", "6"}), 0);
+    EXPECT_TRUE(setdir::TakeSnapshot() == swapped) << "the reorder taken back, then the swap made";
+}
+
+TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll) {
+    long operations[2];
+    const std::string orders[2] = {"2,1,3-99", "99-1"};
+    for (int i = 0; i < 2; ++i) {
+        WriteSet(Set(99));
+        fake::ResetFiles();
+        ASSERT_EQ(RunCommand(batch::RunReorder, {"reorder", orders[i]}), 0);
+        operations[i] = fake::FileOperations;
+    }
+    std::printf("file operations: a swap of two levels %ld, all 99 reversed %ld\n", operations[0], operations[1]);
+    EXPECT_EQ(operations[0], operations[1]);
+}
+
+}  // namespace
