@@ -162,6 +162,7 @@ int Start() {
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, TRUE);
+    typeahead(-1);  // keys are read by the platform itself, never by ncurses
     // One refresh, so that stdscr is never touched again and ncurses never paints over the screen.
     refresh();
 
