@@ -42,7 +42,8 @@ int CurRow = -1, CurCol = -1;
 int CurFg = -1, CurBg = -1, CurBold = -1, CurMono = -1;
 
 // terminfo strings (nullptr when the terminal lacks them)
-const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx, *Rmcup;
+const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Blink, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx,
+    *Rmcup;
 bool HasCursorStyle = false;  // DECSCUSR (terminfo's Ss)
 std::string FgSeq[16], BgSeq[8];
 char Glyphs[256][4];
@@ -254,6 +255,7 @@ void InitRenderer(int terminalColours) {
     Sgr0 = Cap("sgr0");
     Bold = Cap("bold");
     Reverse = Cap("rev");
+    Blink = Cap("blink");
     Clear = Cap("clear");
     Civis = Cap("civis");
     Cnorm = Cap("cnorm");
@@ -367,6 +369,40 @@ void ReapplyCursor() {
     const bool visible = CursorWanted && DisplayOn && !Small;
     Append(visible ? Cnorm : Civis);
     CursorShown = visible ? 1 : 0;
+}
+
+bool ScreenVanishesAtEnd() { return Rmcup != nullptr; }
+
+void DrawFinalScreen() {
+    if (Cells == nullptr || TerminalGone) return;
+    for (int row = 0; row < ScreenRows; ++row) {
+        int last = -1;  // the attribute byte the run so far is drawn with
+        for (int col = 0; col < ScreenCols; ++col) {
+            const int i = row * ScreenCols + col;
+            const uint8_t attr = Cells[i * 2 + 1];
+            if (attr != last) {
+                last = attr;
+                const uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+                Append(Sgr0);
+                if (Depth == ColourDepth::None) {
+                    const int mono = MonoOf(fg, bg);
+                    if (mono & 1) Append(Bold);
+                    if (mono & 2) Append(Reverse);
+                } else {
+                    if (Depth == ColourDepth::Eight && ForegroundOf(fg, Depth).bold) Append(Bold);
+                    Output += FgSeq[fg];
+                    Output += BgSeq[bg];
+                }
+                if (attr & 0x80) Append(Blink);
+            }
+            AppendGlyph(Cells[i * 2]);
+        }
+        Append(Sgr0);
+        Output += "\r\n";
+    }
+    ForgetAttributes();
+    CurRow = CurCol = -1;
+    FlushOutput();
 }
 
 std::string ModesRestore() {

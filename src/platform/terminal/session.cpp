@@ -246,7 +246,11 @@ void ReportAfterEnd(const char* line) {
 void EndProgram(int status) {
     if (Running) {
         ShowScreen();
+        // An end with a report leaves its screen standing, as the PC did; the alternate screen
+        // would take it away with it.
+        const bool keepScreen = ReportCount > 0 && ScreenVanishesAtEnd() && !TooSmall();
         Finish();
+        if (keepScreen) DrawFinalScreen();
     }
     PrintReports();
     std::exit(status);

@@ -42,6 +42,10 @@ std::string RestoreSequence(int protocolPushes);
 // The same without the screen and keypad part, which ncurses' endwin gives back itself.
 std::string ModesRestore();
 void DisableAutowrap();
+// True when leaving the program's screen brings the user's back (an alternate screen).
+bool ScreenVanishesAtEnd();
+// The program's last screen, in its colours, written where the terminal's cursor is (the normal screen).
+void DrawFinalScreen();
 
 // input.cpp: keys from the terminal
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
