@@ -181,7 +181,7 @@ bool Session::Start(const std::string& program) {
 
     std::vector<std::pair<std::string, std::string>> env = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""},
-        {"TMUX", ""}, {"STY", ""}, {"ESCDELAY", ""}, {"COLUMNS", ""}, {"LINES", ""},
+        {"TMUX", ""}, {"STY", ""}, {"COLORTERM", ""}, {"ESCDELAY", ""}, {"COLUMNS", ""}, {"LINES", ""},
         {"SSH_CONNECTION", ""}, {"SSH_TTY", ""}, {"SSH_CLIENT", ""},
     };
     if (options_.bellForSound) env.push_back({"SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22"});

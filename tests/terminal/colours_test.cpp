@@ -66,3 +66,47 @@ TEST(TerminalColours, DepthFromTheTerminalsColourCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each terminal says of itself, and the colours used there.
+TEST(TerminalColours, TheDepthChosenForEachTerminalsAnswers) {
+    struct Case {
+        const char* name;
+        ColourEvidence evidence;  // terminfo colours, RGB flag, $COLORTERM, answered colours, answered RGB
+        ColourDepth depth;
+    };
+    const Case Cases[] = {
+        {"stock xterm, TERM=xterm, answers 256 and RGB", {8, false, nullptr, 256, true},           ColourDepth::Direct},
+        {"xterm built without direct colour",             {8, false, nullptr, 256, false},          ColourDepth::Full256},
+        {"kitty",                                          {256, false, "truecolor", 256, true},     ColourDepth::Direct},
+        {"VTE or konsole: no answers, COLORTERM",          {256, false, "truecolor", -1, false},     ColourDepth::Direct},
+        {"COLORTERM=24bit",                                {8, false, "24bit", -1, false},           ColourDepth::Direct},
+        {"tmux with the Tc flag",                          {256, true, nullptr, -1, false},          ColourDepth::Direct},
+        {"a 256-colour terminal that answers nothing",     {256, false, nullptr, -1, false},         ColourDepth::Full256},
+        {"COLORTERM names no depth",                       {256, false, "yes", -1, false},           ColourDepth::Full256},
+        {"answers 16 over an 8-colour entry",              {8, false, nullptr, 16, false},           ColourDepth::Sixteen},
+        {"answers fewer than terminfo names",              {256, false, nullptr, 8, false},          ColourDepth::Full256},
+        {"rxvt's 88 colours",                              {88, false, nullptr, -1, false},          ColourDepth::Sixteen},
+        {"Linux console",                                  {8, false, nullptr, -1, false},           ColourDepth::Eight},
+        {"monochrome TERM inside a colour terminal",       {-1, false, "truecolor", 256, true},      ColourDepth::None},
+        {"two colours",                                    {2, false, nullptr, -1, false},           ColourDepth::None},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<int>(ChooseDepth(c.evidence)), static_cast<int>(c.depth));
+    }
+}
+
+TEST(TerminalColours, DirectColoursAreTheVgaPalette) {
+    EXPECT_EQ(VgaRgbOfPc[6], 0xAA5500u) << "brown, not olive";
+    EXPECT_EQ(VgaRgbOfPc[7], 0xAAAAAAu);
+    EXPECT_EQ(VgaRgbOfPc[8], 0x555555u);
+    // on a direct-colour terminal each PC colour keeps a palette identity of its own
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b)
+            EXPECT_NE(ForegroundOf(static_cast<uint8_t>(a), ColourDepth::Direct).index,
+                      ForegroundOf(static_cast<uint8_t>(b), ColourDepth::Direct).index);
+}
+
+}  // namespace

@@ -152,6 +152,11 @@ void Refill() {
 
 }  // namespace
 
+void TakeTypedAhead(const std::string& bytes) {
+    const std::size_t room = EventCapacity - EventCount - 3;
+    AddBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() < room ? bytes.size() : room);
+}
+
 void WaitUntil(int64_t deadline, bool forKey) {
     for (;;) {
         HandlePendingSignals();

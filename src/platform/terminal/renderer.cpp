@@ -245,8 +245,8 @@ void FullRedraw() {
 
 }  // namespace
 
-void InitRenderer(int terminalColours) {
-    Depth = DepthOf(terminalColours);
+void InitRenderer(ColourDepth depth, int terminfoColours) {
+    Depth = depth;
     Cup = Cap("cup");
     Hpa = Cap("hpa");
     Cuf = Cap("cuf");
@@ -266,13 +266,34 @@ void InitRenderer(int terminalColours) {
     HasCursorStyle = Cap("Ss") != nullptr;
     const char* setaf = Cap("setaf");
     const char* setab = Cap("setab");
+    // terminfo's own strings where its entry covers the colours used; the terminal's answer told
+    // us of the rest, which every terminal giving that answer takes in these forms.
+    const int needed = Depth == ColourDepth::Full256 ? 256 : Depth == ColourDepth::Sixteen ? 16 : 8;
+    const bool ownForms = Depth == ColourDepth::Direct || terminfoColours < needed;
     for (int c = 0; c < 16; ++c) {
+        const uint8_t pc = static_cast<uint8_t>(c);
         FgSeq[c].clear();
-        if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(static_cast<uint8_t>(c), Depth).index));
-    }
-    for (int c = 0; c < 8; ++c) {
-        BgSeq[c].clear();
-        if (setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)));
+        if (c < 8) BgSeq[c].clear();
+        if (Depth == ColourDepth::Direct) {
+            const uint32_t rgb = VgaRgbOfPc[c];
+            char seq[40];
+            std::snprintf(seq, sizeof seq, "\x1b[38;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            FgSeq[c] = seq;
+            std::snprintf(seq, sizeof seq, "\x1b[48;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            if (c < 8) BgSeq[c] = seq;
+        } else if (ownForms) {
+            const int fg = ForegroundOf(pc, Depth).index, bg = BackgroundOf(pc, Depth);
+            char seq[24];
+            if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[38;5;%dm", fg);
+            else std::snprintf(seq, sizeof seq, "\x1b[%dm", fg < 8 ? 30 + fg : 90 + fg - 8);
+            FgSeq[c] = seq;
+            if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[48;5;%dm", bg);
+            else std::snprintf(seq, sizeof seq, "\x1b[%dm", 40 + bg);
+            if (c < 8) BgSeq[c] = seq;
+        } else {
+            if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(pc, Depth).index));
+            if (c < 8 && setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(pc, Depth)));
+        }
     }
     for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
     Output.reserve(16384);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform::terminal {
@@ -22,7 +23,7 @@ void ResumeAfterContinue();
 void CheckSize();
 
 // renderer.cpp: the cell buffer on the terminal
-void InitRenderer(int terminalColours);
+void InitRenderer(ColourDepth depth, int terminfoColours);
 void Out(const char* bytes);
 void FlushOutput();
 void ShowScreen();
@@ -50,6 +51,8 @@ void DrawFinalScreen();
 // input.cpp: keys from the terminal
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
 void WaitUntil(int64_t deadline, bool forKey);
+// Bytes read before the program asked for keys (typed while the terminal was being asked).
+void TakeTypedAhead(const std::string& bytes);
 
 // sound.cpp
 void InitSound();  // chooses the device once; later calls do nothing
