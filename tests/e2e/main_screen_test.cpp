@@ -73,6 +73,7 @@ TEST(E2eMainScreen, ColoursAreTheVgaIndicesOfA256ColourTerminal) {
 TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
     Options o;
     o.env = {{"TERM", "xterm"}};
+    o.directColour = false;
     Session s(o);
     ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
     ASSERT_TRUE(Matches(s.WaitForRows(1, MainScreenText, Patience)));
@@ -101,6 +102,41 @@ TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
             EXPECT_EQ(cell.bold, c.bold);
         }
         EXPECT_EQ(cell.bg, c.bg);
+    }
+}
+
+// The legend's brown sample and the dark grey block, for each way a terminal tells its colours.
+TEST(E2eMainScreen, TheColoursFollowWhatTheTerminalSaysOfItself) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool reportsDirectColour;
+        bool direct;     // 24-bit colours used
+        int brownBg;     // the brown sample's background as read back (a 256-colour index, or ANSI)
+        int greyFg;      // the dark grey block's foreground
+        bool greyBold;
+    };
+    const Case Cases[] = {
+        {"TERM=xterm, direct colour reported", {{"TERM", "xterm"}}, true, true, 130, 240, false},
+        {"TERM=xterm, nothing reported", {{"TERM", "xterm"}}, false, false, 3, 0, true},
+        {"TERM=xterm, COLORTERM=truecolor", {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, false, true, 130, 240,
+         false},
+        {"TERM=xterm-256color, nothing reported", {{"TERM", "xterm-256color"}}, false, false, 130, 240, false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.env = c.env;
+        o.directColour = c.reportsDirectColour;
+        Session s(o);
+        ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
+        ASSERT_TRUE(Matches(s.WaitForRows(1, MainScreenText, Patience)));
+        const Cell brown = s.CellAt(22, 16), grey = s.CellAt(16, 59);
+        EXPECT_EQ(brown.direct, c.direct);
+        EXPECT_EQ(brown.bg, c.brownBg);
+        EXPECT_EQ(grey.fg, c.greyFg);
+        EXPECT_EQ(grey.bold, c.greyBold);
+        s.Kill();
     }
 }
 

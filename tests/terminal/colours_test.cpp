@@ -73,24 +73,22 @@ namespace {
 TEST(TerminalColours, TheDepthChosenForEachTerminalsAnswers) {
     struct Case {
         const char* name;
-        ColourEvidence evidence;  // terminfo colours, RGB flag, $COLORTERM, answered colours, answered RGB
+        ColourEvidence evidence;  // terminfo colours, RGB flag, $COLORTERM, direct colour shown
         ColourDepth depth;
     };
     const Case Cases[] = {
-        {"stock xterm, TERM=xterm, answers 256 and RGB", {8, false, nullptr, 256, true},           ColourDepth::Direct},
-        {"xterm built without direct colour",             {8, false, nullptr, 256, false},          ColourDepth::Full256},
-        {"kitty",                                          {256, false, "truecolor", 256, true},     ColourDepth::Direct},
-        {"VTE or konsole: no answers, COLORTERM",          {256, false, "truecolor", -1, false},     ColourDepth::Direct},
-        {"COLORTERM=24bit",                                {8, false, "24bit", -1, false},           ColourDepth::Direct},
-        {"tmux with the Tc flag",                          {256, true, nullptr, -1, false},          ColourDepth::Direct},
-        {"a 256-colour terminal that answers nothing",     {256, false, nullptr, -1, false},         ColourDepth::Full256},
-        {"COLORTERM names no depth",                       {256, false, "yes", -1, false},           ColourDepth::Full256},
-        {"answers 16 over an 8-colour entry",              {8, false, nullptr, 16, false},           ColourDepth::Sixteen},
-        {"answers fewer than terminfo names",              {256, false, nullptr, 8, false},          ColourDepth::Full256},
-        {"rxvt's 88 colours",                              {88, false, nullptr, -1, false},          ColourDepth::Sixteen},
-        {"Linux console",                                  {8, false, nullptr, -1, false},           ColourDepth::Eight},
-        {"monochrome TERM inside a colour terminal",       {-1, false, "truecolor", 256, true},      ColourDepth::None},
-        {"two colours",                                    {2, false, nullptr, -1, false},           ColourDepth::None},
+        {"stock xterm, TERM=xterm, shows direct colour",  {8, false, nullptr, true},            ColourDepth::Direct},
+        {"kitty",                                          {256, false, "truecolor", true},      ColourDepth::Direct},
+        {"VTE or konsole: COLORTERM",                      {256, false, "truecolor", false},     ColourDepth::Direct},
+        {"COLORTERM=24bit",                                {8, false, "24bit", false},           ColourDepth::Direct},
+        {"tmux with the Tc flag",                          {256, true, nullptr, false},          ColourDepth::Direct},
+        {"a 256-colour terminal, no direct colour",        {256, false, nullptr, false},         ColourDepth::Full256},
+        {"COLORTERM names no depth",                       {256, false, "yes", false},           ColourDepth::Full256},
+        {"rxvt's 88 colours",                              {88, false, nullptr, false},          ColourDepth::Sixteen},
+        {"16 colours",                                     {16, false, nullptr, false},          ColourDepth::Sixteen},
+        {"Linux console",                                  {8, false, nullptr, false},           ColourDepth::Eight},
+        {"monochrome TERM inside a colour terminal",       {-1, false, "truecolor", true},       ColourDepth::None},
+        {"two colours",                                    {2, false, nullptr, false},           ColourDepth::None},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);

@@ -34,8 +34,7 @@ ColourDepth ChooseDepth(const ColourEvidence& e) {
     const bool colorTermRgb =
         e.colorTerm != nullptr && (std::strcmp(e.colorTerm, "truecolor") == 0 || std::strcmp(e.colorTerm, "24bit") == 0);
     if (e.terminfoRgb || e.answeredRgb || colorTermRgb) return ColourDepth::Direct;
-    const int colours = e.answeredColours > e.terminfoColours ? e.answeredColours : e.terminfoColours;
-    return DepthOf(colours);
+    return DepthOf(e.terminfoColours);
 }
 
 ColourDepth DepthOf(int terminalColours) {

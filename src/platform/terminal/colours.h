@@ -13,8 +13,7 @@ struct ColourEvidence {
     int terminfoColours = -1;      // "colors", -1 absent
     bool terminfoRgb = false;      // the RGB or Tc flag: setaf takes 24-bit colours
     const char* colorTerm = nullptr;  // $COLORTERM
-    int answeredColours = -1;      // the terminal's own count (XTGETTCAP colors), -1 none
-    bool answeredRgb = false;      // the terminal reported direct colour (XTGETTCAP RGB)
+    bool answeredRgb = false;      // the terminal reported a direct colour back as set
 };
 // The most the terminal can show: direct RGB, else 256 colours, else 16, else 8. A terminal whose
 // terminfo has no colours stays monochrome: that is what the user set TERM to.

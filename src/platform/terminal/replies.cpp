@@ -1,51 +1,25 @@
 #include "platform/terminal/replies.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace platform::terminal {
 
-// "colors" and "RGB" in hexadecimal, as XTGETTCAP takes names.
-const char TerminalQueries[] = "\x1b[?u\x1bP+q636f6c6f7273;524742\x1b\\\x1b[c";
+// The probe's colour is the VGA brown; a terminal without direct colour drops it or reports a nearest index.
+const char TerminalQueries[] = "\x1b[?u\x1b[48;2;170;85;0m\x1bP$qm\x1b\\\x1b[0m\x1b[c";
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return std::string();
-        out += static_cast<char>(hi * 16 + lo);
-    }
-    return out;
-}
-
-// DCS 1 + r name=value;name=value ST (hexadecimal); DCS 0 + r: a name the terminal does not know.
-void TakeCapabilities(const std::string& body, TerminalReplies& replies) {
-    if (body.compare(0, 3, "1+r") != 0) return;
-    std::size_t at = 3;
-    while (at <= body.size()) {
-        std::size_t end = body.find(';', at);
-        if (end == std::string::npos) end = body.size();
-        const std::string item = body.substr(at, end - at);
-        const std::size_t eq = item.find('=');
-        const std::string name = FromHex(item.substr(0, eq));
-        const std::string value = eq == std::string::npos ? std::string() : FromHex(item.substr(eq + 1));
-        if (name == "colors" && !value.empty()) {
-            char* stop = nullptr;
-            const long n = std::strtol(value.c_str(), &stop, 10);
-            if (stop != value.c_str() && *stop == '\0' && n > 0) replies.colours = n > 1 << 24 ? 1 << 24 : static_cast<int>(n);
-        }
-        if (name == "RGB" && !value.empty()) replies.directColour = true;
-        at = end + 1;
-    }
+// DCS 1 $ r <attributes> m ST: the probe's background as 48;2;[colour space;]170;85;0, colons or semicolons.
+void TakeAttributes(std::string body, TerminalReplies& replies) {
+    if (body.compare(0, 3, "1$r") != 0 || body.empty() || body.back() != 'm') return;
+    for (char& c : body)
+        if (c == ':') c = ';';
+    const std::size_t rgb = body.find("48;2;");
+    if (rgb == std::string::npos) return;
+    const std::size_t value = body.find("170;85;0", rgb);
+    if (value == std::string::npos || value - rgb > 8) return;
+    const char after = value + 8 < body.size() ? body[value + 8] : 'm';
+    if (after == ';' || after == 'm') replies.directColour = true;
 }
 
 }  // namespace
@@ -68,7 +42,7 @@ std::size_t TakeReplies(const char* bytes, std::size_t n, TerminalReplies& repli
                     break;
                 }
             if (st == nullptr) return at;
-            TakeCapabilities(std::string(bytes + at + 2, st), replies);
+            TakeAttributes(std::string(bytes + at + 2, st), replies);
             at = static_cast<std::size_t>(st - bytes) + 2;
             continue;
         }

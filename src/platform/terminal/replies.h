@@ -1,6 +1,7 @@
 // What a terminal answers to the questions asked at start: kitty's keyboard flags (CSI ? u),
-// XTGETTCAP for its number of colours and direct colour, and the primary device attributes, which
-// every terminal answers and so ends the wait.
+// whether a direct colour set as a background is reported back as such (DECRQSS of the attributes,
+// which are reset at once), and the primary device attributes, which every terminal answers and so
+// end the wait.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -12,8 +13,7 @@ extern const char TerminalQueries[];
 
 struct TerminalReplies {
     bool kittyKeyboard = false;  // answered CSI ? flags u
-    int colours = -1;            // XTGETTCAP colors, -1 not answered
-    bool directColour = false;   // XTGETTCAP RGB answered with a value
+    bool directColour = false;   // the probe's colour came back as 24-bit colour
     bool attributes = false;     // the device attributes came: nothing more will
 };
 

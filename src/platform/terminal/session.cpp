@@ -210,7 +210,6 @@ int Start() {
     evidence.terminfoColours = tigetnum("colors");
     evidence.terminfoRgb = TerminfoRgb();
     evidence.colorTerm = std::getenv("COLORTERM");
-    evidence.answeredColours = replies.colours;
     evidence.answeredRgb = replies.directColour;
     InitRenderer(ChooseDepth(evidence), evidence.terminfoColours);
     Running = true;
