@@ -1,7 +1,8 @@
 # The README's commands. Every target first makes sure the Debian packages it needs are there.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev
+PACKAGES := cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev libasound2-dev clang-14 libclang-rt-14-dev \
+            xvfb xterm kitty xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
 BENCH_PACKAGES := dialog
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
@@ -25,6 +26,7 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure
+	@grep -h '^SKIPPED' $(BUILD)/Testing/Temporary/LastTest.log 2>/dev/null || true
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-short; \
 	 else echo "clang++-14 not found: fuzz targets skipped"; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory sanitize; fi
