@@ -45,7 +45,9 @@ int CurFg = -1, CurBg = -1, CurBold = -1, CurMono = -1;
 const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Blink, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx,
     *Rmcup;
 bool HasCursorStyle = false;  // DECSCUSR (terminfo's Ss)
-std::string FgSeq[16], BgSeq[8];
+std::string FgSeq[16], BgSeq[16];
+uint8_t BgIndex[16];       // what the terminal's background is set to for each PC colour
+bool FullBlocks = false;  // a full block can be drawn as a blank in its colour: every background exists
 char Glyphs[256][4];
 uint8_t GlyphLength[256];
 
@@ -97,6 +99,8 @@ uint32_t LookOf(int i, bool blinkShown) {
         Blinking = true;
         if (!blinkShown) return Blank(bg);
     }
+    // The board's cells: a blank shows no seams between rows and copies as a blank.
+    if (ch == 0xDB && FullBlocks) return Blank(fg);
     return Pack(ch, fg, bg);
 }
 
@@ -109,7 +113,7 @@ bool AttributesMatch(uint8_t fg, uint8_t bg) {
         const int want = MonoOf(fg, bg);
         return blank ? CurMono >= 0 && (CurMono & 2) == (want & 2) : CurMono == want;
     }
-    if (CurBg != BackgroundOf(bg, Depth)) return false;
+    if (CurBg != BgIndex[bg]) return false;
     if (blank) return true;
     const TerminalColour f = ForegroundOf(fg, Depth);
     return CurFg == f.index && (Depth != ColourDepth::Eight || CurBold == (f.bold ? 1 : 0));
@@ -140,7 +144,7 @@ void SetAttributes(uint8_t fg, uint8_t bg) {
             CurFg = f.index;
         }
     }
-    const uint8_t b = BackgroundOf(bg, Depth);
+    const uint8_t b = BgIndex[bg];
     if (CurBg != b) {
         Output += BgSeq[bg];
         CurBg = b;
@@ -270,29 +274,33 @@ void InitRenderer(ColourDepth depth, int terminfoColours) {
     // us of the rest, which every terminal giving that answer takes in these forms.
     const int needed = Depth == ColourDepth::Full256 ? 256 : Depth == ColourDepth::Sixteen ? 16 : 8;
     const bool ownForms = Depth == ColourDepth::Direct || terminfoColours < needed;
+    FullBlocks = Depth == ColourDepth::Direct || Depth == ColourDepth::Full256 || Depth == ColourDepth::Sixteen;
     for (int c = 0; c < 16; ++c) {
         const uint8_t pc = static_cast<uint8_t>(c);
         FgSeq[c].clear();
-        if (c < 8) BgSeq[c].clear();
+        BgSeq[c].clear();
+        BgIndex[c] = FullBlocks || c < 8 ? BackgroundOf(pc, Depth) : 0;
+        if (FullBlocks && c >= 8)
+            BgIndex[c] = Depth == ColourDepth::Sixteen ? AnsiOfPc[c] : ForegroundOf(pc, Depth).index;
         if (Depth == ColourDepth::Direct) {
             const uint32_t rgb = VgaRgbOfPc[c];
             char seq[40];
             std::snprintf(seq, sizeof seq, "\x1b[38;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
             FgSeq[c] = seq;
             std::snprintf(seq, sizeof seq, "\x1b[48;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
-            if (c < 8) BgSeq[c] = seq;
+            BgSeq[c] = seq;
         } else if (ownForms) {
-            const int fg = ForegroundOf(pc, Depth).index, bg = BackgroundOf(pc, Depth);
+            const int fg = ForegroundOf(pc, Depth).index, bg = BgIndex[c];
             char seq[24];
             if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[38;5;%dm", fg);
             else std::snprintf(seq, sizeof seq, "\x1b[%dm", fg < 8 ? 30 + fg : 90 + fg - 8);
             FgSeq[c] = seq;
             if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[48;5;%dm", bg);
-            else std::snprintf(seq, sizeof seq, "\x1b[%dm", 40 + bg);
-            if (c < 8) BgSeq[c] = seq;
+            else std::snprintf(seq, sizeof seq, "\x1b[%dm", bg < 8 ? 40 + bg : 100 + bg - 8);
+            if (c < 8 || FullBlocks) BgSeq[c] = seq;
         } else {
             if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(pc, Depth).index));
-            if (c < 8 && setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(pc, Depth)));
+            if ((c < 8 || FullBlocks) && setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BgIndex[c]));
         }
     }
     for (int c = 0; c < 256; ++c) GlyphLength[c] = static_cast<uint8_t>(EncodeUtf8(Cp437Glyph[c], Glyphs[c]));
@@ -397,13 +405,19 @@ bool ScreenVanishesAtEnd() { return Rmcup != nullptr; }
 void DrawFinalScreen() {
     if (Cells == nullptr || TerminalGone) return;
     for (int row = 0; row < ScreenRows; ++row) {
-        int last = -1;  // the attribute byte the run so far is drawn with
+        int last = -1;  // the colours and blink the run so far is drawn with
         for (int col = 0; col < ScreenCols; ++col) {
             const int i = row * ScreenCols + col;
+            uint8_t ch = Cells[i * 2];
             const uint8_t attr = Cells[i * 2 + 1];
-            if (attr != last) {
-                last = attr;
-                const uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+            uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+            if (ch == 0xDB && FullBlocks && !(attr & 0x80)) {
+                ch = ' ';
+                bg = fg;
+            }
+            const int look = fg | bg << 4 | (attr & 0x80) << 1;
+            if (look != last) {
+                last = look;
                 Append(Sgr0);
                 if (Depth == ColourDepth::None) {
                     const int mono = MonoOf(fg, bg);
@@ -416,7 +430,7 @@ void DrawFinalScreen() {
                 }
                 if (attr & 0x80) Append(Blink);
             }
-            AppendGlyph(Cells[i * 2]);
+            AppendGlyph(ch);
         }
         Append(Sgr0);
         Output += "\r\n";
