@@ -3,9 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Running kbm needs only a compiler, CMake, ncurses and the ALSA headers; the tests need the rest
 # (dpkg-dev, file and lintian for the package and its check; librsvg2-bin and zlib1g-dev for
-# the atlas picture test).
+# the atlas picture test; xvfb, xterm, kitty, xdotool, imagemagick and the fonts and software GL
+# for the tests in real terminal emulators).
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libasound2-dev
-PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev
+PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev \
+            xvfb xterm kitty xdotool imagemagick fonts-dejavu-core libgl1-mesa-dri
 BENCH_PACKAGES := dialog strace
 DEMO_DIR ?= demo-set
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
@@ -34,6 +36,7 @@ build: configure
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --no-tests=error
+	@grep -h '^SKIPPED' $(BUILD)/Testing/Temporary/LastTest.log 2>/dev/null || true
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-short; \
 	 else echo "clang++-14 not found: fuzz targets skipped"; fi
 	@if [ "$$CI" = true ]; then $(MAKE) --no-print-directory sanitize; fi

@@ -105,6 +105,8 @@ struct Figures {
     double firstPaintBytes = 0;
     double bytesPerKey = -1, rawBytesPerKey = -1, commandBytesPerKey = -1;
     double idlePercent = -1;
+    double idleWakeups = -1;   // a second, at a prompt
+    double burstMs = -1;
     bool ok = true;
 };
 
@@ -265,6 +267,15 @@ void MeasureTyping(const Program& p, Figures& f) {
     if (f.bytesPerKey < 0) f.ok = false;
 }
 
+// Voluntary context switches so far: each is one wait that blocked and woke again.
+long long Wakeups(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atoll(line.c_str() + 24);
+    return -1;
+}
+
 // Idle CPU of both programs at their prompts, over the same ten seconds.
 void MeasureIdle(const Program& a, Figures& fa, const Program& b, Figures& fb) {
     Session sa(OptionsFor(a)), sb(OptionsFor(b));
@@ -280,6 +291,7 @@ void MeasureIdle(const Program& a, Figures& fa, const Program& b, Figures& fb) {
         if (haveB) sb.Pump(5);
     }
     long long ca = CpuNs(sa.Pid()), cb = haveB ? CpuNs(sb.Pid()) : 0;
+    long long wa = Wakeups(sa.Pid()), wb = haveB ? Wakeups(sb.Pid()) : 0;
     auto t0 = Clock::now();
     while (MsSince(t0) < IdleSeconds * 1000.0) {
         sa.Pump(10);
@@ -288,6 +300,34 @@ void MeasureIdle(const Program& a, Figures& fa, const Program& b, Figures& fb) {
     double wallNs = MsSince(t0) * 1e6;
     fa.idlePercent = 100.0 * static_cast<double>(CpuNs(sa.Pid()) - ca) / wallNs;
     if (haveB) fb.idlePercent = 100.0 * static_cast<double>(CpuNs(sb.Pid()) - cb) / wallNs;
+    fa.idleWakeups = static_cast<double>(Wakeups(sa.Pid()) - wa) / (wallNs / 1e9);
+    if (haveB) fb.idleWakeups = static_cast<double>(Wakeups(sb.Pid()) - wb) / (wallNs / 1e9);
+}
+
+// A paste of 10^4 keys into a field: letters typed and deleted again, then a word; the time from
+// the first byte sent to the word on the screen. kbm: Create's file-name field; dialog: its input box.
+constexpr int BurstPairs = 2500;
+void MeasureBurst(const Program& p, Figures& f) {
+    Session s(OptionsFor(p));
+    double ms = 0;
+    if (!StartComplete(s, p, &ms)) return;
+    std::string burst;
+    if (p.kbm) {
+        s.SendKey("Enter");
+        if (!s.WaitForText(9, 12, "KB", Patience)) return;
+        burst = "\x18";  // Ctrl+X clears the offered name
+    }
+    s.ReadFor(300);
+    for (int i = 0; i < BurstPairs; ++i) burst += "ab\x7f\x7f";
+    burst += "ZQXJ";
+    const auto t0 = Clock::now();
+    s.SendBytes(burst);
+    if (!s.WaitFor([&] { return s.ScreenContains("ZQXJ"); }, 30000)) {
+        fprintf(stderr, "%s: the burst's last word is not shown\n%s", p.name, s.Dump().c_str());
+        f.ok = false;
+        return;
+    }
+    f.burstMs = MsSince(t0);
 }
 
 std::string Ratio(double k, double d) {
@@ -324,6 +364,8 @@ int main() {
     MeasureTyping(kbm, fk);
     if (haveDialog) MeasureTyping(dialog, fd);
     MeasureIdle(kbm, fk, dialog, fd);
+    MeasureBurst(kbm, fk);
+    if (haveDialog) MeasureBurst(dialog, fd);
     if (!fk.ok || (haveDialog && !fd.ok)) {
         fprintf(stderr, "a measurement failed; the figures below are incomplete\n");
     }
@@ -343,6 +385,11 @@ int main() {
          Information);
     Line("idle CPU at a prompt over 10 s", fk.idlePercent, fd.idlePercent, "%", "%.4f", "kbm <= 0.1 % of a core",
          (fk.idlePercent >= 0 && fk.idlePercent <= 0.1) ? Met : Missed);
+    // The blinking cell needs a wake-up at each of its changes: 1000 / 267 ms = 3.75 a second.
+    Line("  wake-ups a second at a prompt", fk.idleWakeups, fd.idleWakeups, "/s", "%.2f", "kbm <= 3.75 (the blink)",
+         (fk.idleWakeups >= 0 && fk.idleWakeups <= 3.8) ? Met : Missed);
+    Line("10^4 pasted keys to the screen after them", fk.burstMs, fd.burstMs, "ms", "%.0f", "<= dialog",
+         (haveDialog && fk.burstMs >= 0 && fk.burstMs <= fd.burstMs) ? Met : Missed);
     Line("Esc to the screen's change", kEsc, dEsc, "ms", "%.1f", "kbm <= 50 ms",
          (kEsc >= 0 && kEsc <= 50) ? Met : Missed);
     Line("start-up to the first complete screen", kStart, dStart, "ms", "%.1f", "<= dialog",

@@ -189,20 +189,21 @@ int16_t EditField(FieldValue value, char kind, uint8_t column, uint8_t row, uint
 }
 
 void WaitForKey(int seconds) {
-    // The platform blocks for each step; a step is at most a second so the clock is read again in time.
-    constexpr int StepMs = 1000;
+    // One platform wait to the blanking time, and one for a key once blanked: an idle field
+    // wakes the program for nothing else.
+    constexpr int ForeverMs = 3600 * 1000;
     for (;;) {
         const int t0 = SecondsInHour();
         bool blanked = false;
         while (!KeyWaiting()) {
             if (blanked) {
-                platform::KeyWaiting(StepMs);
+                platform::KeyWaiting(ForeverMs);
                 continue;
             }
             int elapsed = SecondsSince(t0);
             if (elapsed < seconds) {
                 const long long left = (static_cast<long long>(seconds) - elapsed) * 1000;
-                platform::KeyWaiting(left < StepMs ? static_cast<int>(left) : StepMs);
+                platform::KeyWaiting(left < ForeverMs ? static_cast<int>(left) : ForeverMs);
                 elapsed = SecondsSince(t0);
             }
             // Checked before the key the wait may have brought: a key at the very moment finds the screen dark.

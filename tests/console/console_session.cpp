@@ -262,11 +262,18 @@ void ConsoleSession::Read() {
         }
 }
 
+// A full block looks the same as a blank on a background of its colour, which is how the other
+// terminals get it (the console shows it as the block, having no bright backgrounds): read so.
+namespace {
+constexpr uint8_t FullBlock = 219;
+}
+
 std::string ConsoleSession::Text(int row, int col, int length) const {
     std::string s;
     for (int i = 0; i < length; ++i) {
+        const uint8_t code = CharAt(row, col + i) == FullBlock ? ' ' : CharAt(row, col + i);
         char utf8[4];
-        s.append(utf8, platform::terminal::EncodeUtf8(platform::terminal::Cp437Glyph[CharAt(row, col + i)], utf8));
+        s.append(utf8, platform::terminal::EncodeUtf8(platform::terminal::Cp437Glyph[code], utf8));
     }
     return s;
 }
@@ -275,7 +282,8 @@ std::string ConsoleSession::FgText(int row, int col, int length) const {
     static const char Hex[] = "0123456789abcdef";
     std::string s;
     for (int i = 0; i < length; ++i) {
-        const bool blank = platform::terminal::Cp437Glyph[CharAt(row, col + i)] == U' ';
+        const bool blank = platform::terminal::Cp437Glyph[CharAt(row, col + i)] == U' ' ||
+                           CharAt(row, col + i) == FullBlock;
         s += blank ? '.' : Hex[AttrAt(row, col + i) & 15];
     }
     return s;
@@ -284,7 +292,10 @@ std::string ConsoleSession::FgText(int row, int col, int length) const {
 std::string ConsoleSession::BgText(int row, int col, int length) const {
     static const char Hex[] = "0123456789abcdef";
     std::string s;
-    for (int i = 0; i < length; ++i) s += Hex[AttrAt(row, col + i) >> 4];
+    for (int i = 0; i < length; ++i) {
+        const uint8_t attr = AttrAt(row, col + i);
+        s += Hex[CharAt(row, col + i) == FullBlock ? attr & 15 : attr >> 4];
+    }
     return s;
 }
 

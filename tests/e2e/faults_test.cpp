@@ -625,6 +625,39 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
     }
 }
 
+// The alternate screen goes at the end; what the PC left standing is drawn again on the normal screen,
+// in its colours, with the report's lines below it. A taller terminal keeps all of it in view.
+TEST(E2eFaults, AnEndWithAMissingFileLeavesItsLastScreenStanding) {
+    Options options;
+    options.rows = 30;
+    options.files = LevelSet();
+    options.files.erase(std::remove_if(options.files.begin(), options.files.end(),
+                                       [](const auto& f) { return f.first == "KBBEST.DAT"; }),
+                        options.files.end());
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "S"));
+    ASSERT_TRUE(AnswerSwap(s, {}));
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    ASSERT_TRUE(TerminalGivenBack(s));
+    const std::string message = "Best scores file KBBEST.DAT missing. Program terminated.";
+    EXPECT_EQ(s.Text(3, 2, static_cast<int>(message.size())), message) << s.Dump();
+    const Cell first = s.CellAt(3, 2);
+    EXPECT_EQ(PcColourOfIndex(first.fg), 12);
+    EXPECT_EQ(PcColourOfIndex(first.bg), 1);
+    EXPECT_TRUE(first.blink);
+    // The title, and the legend with its colour samples, as the main screen has them.
+    for (int row : {2, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(s.Row(row), MainScreenText[row - 1]);
+        EXPECT_EQ(s.FgRow(row), MainScreenFg[row - 1]);
+        EXPECT_EQ(s.BgRow(row), MainScreenBg[row - 1]);
+    }
+    EXPECT_TRUE(Reported(s, message));
+    EXPECT_EQ(s.Text(27, 1, 14), "kbm: KBBEST.DA") << "the report's advice right below the screen\n" << s.Dump();
+}
+
 // ---- the terminal closed ------------------------------------------------------------------------
 
 ::testing::AssertionResult RowsEntered(Session& s, int count) {

@@ -21,20 +21,20 @@ inline Rows MainScreenFgWithPrompt(const std::string& letter) {
     return WithCell(MainScreenFg, CommandRow, CommandCol, letter == " " ? "." : "e");
 }
 
-// The main screen after a command: the input areas reset (both boards now blue blocks on black)
-// and the prompt showing "F".
+// The main screen after a command: the input areas reset (both boards now blue: full blocks, which
+// a terminal with every background shows as blue blanks) and the prompt showing "F".
 inline Rows AfterCommand(Rows rows, const std::string& board) {
     for (int r : {8, 9, 10, 11, 12, 13, 14, 18, 19, 20, 21, 22, 23, 24})
         for (int c = 32; c <= 45; ++c) rows = WithCell(rows, r, c, board);
     return rows;
 }
 inline Rows MainScreenAfterCommandText(const std::string& letter = "F") {
-    return AfterCommand(MainScreenWithPrompt(letter), "\u2588");
+    return AfterCommand(MainScreenWithPrompt(letter), " ");
 }
 inline Rows MainScreenAfterCommandFg(const std::string& letter = "F") {
-    return AfterCommand(MainScreenFgWithPrompt(letter), "1");
+    return AfterCommand(MainScreenFgWithPrompt(letter), ".");
 }
-inline Rows MainScreenAfterCommandBg() { return AfterCommand(MainScreenBg, "0"); }
+inline Rows MainScreenAfterCommandBg() { return AfterCommand(MainScreenBg, "1"); }
 inline std::string WaitForMainScreenAfterCommand(Session& s, int timeoutMs = Patience) {
     return s.WaitForScreen(MainScreenAfterCommandText(), MainScreenAfterCommandFg(), MainScreenAfterCommandBg(),
                            timeoutMs);

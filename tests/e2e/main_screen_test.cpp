@@ -54,8 +54,8 @@ TEST(E2eMainScreen, ColoursAreTheVgaIndicesOfA256ColourTerminal) {
         {"heading: light cyan on red",    6, 10,  87, 124},
         {"SWAP label: light red",         9, 51, 203,  19},
         {"brown sample stays brown",     22, 16,  -1, 130},
-        {"yellow block on black",        22, 59, 227,  16},
-        {"dark grey block",              16, 59, 240,  16},
+        {"yellow block: a yellow blank", 22, 59,  -1, 227},
+        {"dark grey block",              16, 59,  -1, 240},
         {"light grey sample",            23, 16,  -1, 248},
     };
     for (const auto& c : Samples) {
@@ -73,9 +73,12 @@ TEST(E2eMainScreen, ColoursAreTheVgaIndicesOfA256ColourTerminal) {
 TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
     Options o;
     o.env = {{"TERM", "xterm"}};
+    o.directColour = false;
     Session s(o);
     ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
-    ASSERT_TRUE(Matches(s.WaitForRows(1, MainScreenText, Patience)));
+    // Without bright backgrounds the legend's full blocks stay blocks.
+    ASSERT_TRUE(Matches(s.WaitForRows(1, Rows(MainScreenText.begin(), MainScreenText.begin() + 15), Patience)));
+    EXPECT_EQ(s.Text(16, 59, 4), "\u2588\u2588\u2588\u2588");
     struct Sample {
         const char* name;
         int row, col;
@@ -101,6 +104,44 @@ TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
             EXPECT_EQ(cell.bold, c.bold);
         }
         EXPECT_EQ(cell.bg, c.bg);
+    }
+}
+
+// The legend's brown sample and the dark grey block, for each way a terminal tells its colours.
+TEST(E2eMainScreen, TheColoursFollowWhatTheTerminalSaysOfItself) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool reportsDirectColour;
+        bool direct;     // 24-bit colours used
+        int brownBg;     // the brown sample's background as read back (a 256-colour index, or ANSI)
+        bool blocks;     // the dark grey legend block is drawn as a block, not as a dark grey blank
+        int grey;        // that block's foreground (a block) or background (a blank)
+        bool greyBold;
+    };
+    const Case Cases[] = {
+        {"TERM=xterm, direct colour reported", {{"TERM", "xterm"}}, true, true, 130, false, 240, false},
+        {"TERM=xterm, nothing reported", {{"TERM", "xterm"}}, false, false, 3, true, 0, true},
+        {"TERM=xterm, COLORTERM=truecolor", {{"TERM", "xterm"}, {"COLORTERM", "truecolor"}}, false, true, 130, false,
+         240, false},
+        {"TERM=xterm-256color, nothing reported", {{"TERM", "xterm-256color"}}, false, false, 130, false, 240, false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.env = c.env;
+        o.directColour = c.reportsDirectColour;
+        Session s(o);
+        ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
+        ASSERT_TRUE(Matches(s.WaitForRows(1, Rows(MainScreenText.begin(), MainScreenText.begin() + 15), Patience)));
+        ASSERT_TRUE(s.WaitFor([&] { return s.ScreenContains("ENTER LETTERS"); }, Patience)) << s.Dump();
+        const Cell brown = s.CellAt(22, 16), grey = s.CellAt(16, 59);
+        EXPECT_EQ(brown.direct, c.direct);
+        EXPECT_EQ(brown.bg, c.brownBg);
+        EXPECT_EQ(grey.ch, c.blocks ? "\u2588" : " ");
+        EXPECT_EQ(c.blocks ? grey.fg : grey.bg, c.grey);
+        EXPECT_EQ(grey.bold, c.greyBold);
+        s.Kill();
     }
 }
 

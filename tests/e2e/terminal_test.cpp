@@ -18,7 +18,7 @@ namespace {
     };
     const Pair Pairs[] = {
         // push          pop
-        {"\x1b[>4;1m",   "\x1b\\[>4m"},        // modifyOtherKeys
+        {"\x1b[>4;2m",   "\x1b\\[>4m"},        // modifyOtherKeys
         {"\x1b[>1u",     "\x1b\\[<[0-9]*u"},   // kitty keyboard disambiguation: pop one or more
         {"\x1b[?1049h",  "\x1b\\[\\?1049l"},  // alternate screen
     };
@@ -115,7 +115,7 @@ TEST(E2eTerminal, StoppedAndContinuedTheProgramTakesTheTerminalAgain) {
     kill(s.Pid(), SIGSTOP);
     kill(s.Pid(), SIGCONT);
     // The keyboard protocols are pushed again, and the screen is the one it was.
-    EXPECT_TRUE(s.WaitFor([&] { return s.Output().find("\x1b[>4;1m", before) != std::string::npos; }, Patience));
+    EXPECT_TRUE(s.WaitFor([&] { return s.Output().find("\x1b[>4;2m", before) != std::string::npos; }, Patience));
     EXPECT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
     ASSERT_TRUE(Command(s, "f"));
     ASSERT_TRUE(s.WaitExit(Patience));

@@ -24,6 +24,20 @@ namespace e2e {
 
 const int PcColourIndex[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
+// The VGA palette: a terminal that shows direct colour gets these exact colours.
+const uint32_t VgaRgb[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                             0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// A direct colour as the 256-colour index of the same PC colour, so that tests read both alike;
+// -2 for a colour that is none of the palette's.
+int IndexOfColour(const VTermColor& c) {
+    if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
+    const uint32_t rgb = static_cast<uint32_t>(c.rgb.red) << 16 | static_cast<uint32_t>(c.rgb.green) << 8 | c.rgb.blue;
+    for (int pc = 0; pc < 16; ++pc)
+        if (VgaRgb[pc] == rgb) return PcColourIndex[pc];
+    return -2;
+}
+
 int PcColourOfIndex(int index) {
     for (int c = 0; c < 16; ++c)
         if (PcColourIndex[c] == index) return c;
@@ -181,7 +195,7 @@ bool Session::Start(const std::string& program) {
 
     std::vector<std::pair<std::string, std::string>> env = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"LC_ALL", ""}, {"LC_CTYPE", ""},
-        {"TMUX", ""}, {"STY", ""}, {"ESCDELAY", ""}, {"COLUMNS", ""}, {"LINES", ""},
+        {"TMUX", ""}, {"STY", ""}, {"COLORTERM", ""}, {"ESCDELAY", ""}, {"COLUMNS", ""}, {"LINES", ""},
         {"SSH_CONNECTION", ""}, {"SSH_TTY", ""}, {"SSH_CLIENT", ""},
     };
     if (options_.bellForSound) env.push_back({"SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22"});
@@ -217,6 +231,18 @@ bool Session::Start(const std::string& program) {
 }
 
 void Session::OnOutput(const char* bytes, size_t length) {
+    std::string refused;
+    if (!options_.directColour) {
+        // The report of the attributes set goes; a terminal without direct colour refuses instead.
+        std::string text(bytes, length);
+        const size_t report = text.find("\x1bP1$r");
+        const size_t end = report == std::string::npos ? report : text.find("\x1b\\", report);
+        if (end != std::string::npos) {
+            refused = text.substr(0, report) + "\x1bP0$r\x1b\\" + text.substr(end + 2);
+            bytes = refused.data();
+            length = refused.size();
+        }
+    }
     // Replies to the program's queries and the encoded keys go back into the terminal.
     while (length > 0 && master_ >= 0) {
         ssize_t n = write(master_, bytes, length);
@@ -385,8 +411,9 @@ Cell Session::CellAt(int row, int col) const {
     } else {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) AppendUtf8(out.ch, c.chars[i]);
     }
-    if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.fg = c.fg.indexed.idx;
-    if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.bg = c.bg.indexed.idx;
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) out.fg = IndexOfColour(c.fg);
+    if (!VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) out.bg = IndexOfColour(c.bg);
+    out.direct = VTERM_COLOR_IS_RGB(&c.fg) || VTERM_COLOR_IS_RGB(&c.bg);
     out.bold = c.attrs.bold;
     out.blink = c.attrs.blink;
     out.reverse = c.attrs.reverse;

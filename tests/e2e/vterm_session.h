@@ -27,6 +27,9 @@ struct Options {
     // With SSH_CONNECTION set kbm plays every sound as one terminal bell, which the test terminal counts.
     bool bellForSound = true;
     bool keepDirectory = false;                               // also kept when KBM_E2E_KEEP is set
+    // The test terminal reports a direct colour back as set; false: it answers as a terminal
+    // without direct colour does (the request refused).
+    bool directColour = true;
 };
 
 // One cell as the user sees it. Colours are xterm-256 indices; -1 is the terminal's default colour.
@@ -34,6 +37,7 @@ struct Cell {
     std::string ch;   // UTF-8; a never-written cell reads as a blank
     int fg = -1;
     int bg = -1;
+    bool direct = false;  // the colours came as 24-bit colours (fg and bg then name the same PC colour's index)
     bool bold = false;
     bool blink = false;
     bool reverse = false;

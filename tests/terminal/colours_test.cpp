@@ -66,3 +66,45 @@ TEST(TerminalColours, DepthFromTheTerminalsColourCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each terminal says of itself, and the colours used there.
+TEST(TerminalColours, TheDepthChosenForEachTerminalsAnswers) {
+    struct Case {
+        const char* name;
+        ColourEvidence evidence;  // terminfo colours, RGB flag, $COLORTERM, direct colour shown
+        ColourDepth depth;
+    };
+    const Case Cases[] = {
+        {"stock xterm, TERM=xterm, shows direct colour",  {8, false, nullptr, true},            ColourDepth::Direct},
+        {"kitty",                                          {256, false, "truecolor", true},      ColourDepth::Direct},
+        {"VTE or konsole: COLORTERM",                      {256, false, "truecolor", false},     ColourDepth::Direct},
+        {"COLORTERM=24bit",                                {8, false, "24bit", false},           ColourDepth::Direct},
+        {"tmux with the Tc flag",                          {256, true, nullptr, false},          ColourDepth::Direct},
+        {"a 256-colour terminal, no direct colour",        {256, false, nullptr, false},         ColourDepth::Full256},
+        {"COLORTERM names no depth",                       {256, false, "yes", false},           ColourDepth::Full256},
+        {"rxvt's 88 colours",                              {88, false, nullptr, false},          ColourDepth::Sixteen},
+        {"16 colours",                                     {16, false, nullptr, false},          ColourDepth::Sixteen},
+        {"Linux console",                                  {8, false, nullptr, false},           ColourDepth::Eight},
+        {"monochrome TERM inside a colour terminal",       {-1, false, "truecolor", true},       ColourDepth::None},
+        {"two colours",                                    {2, false, nullptr, false},           ColourDepth::None},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(static_cast<int>(ChooseDepth(c.evidence)), static_cast<int>(c.depth));
+    }
+}
+
+TEST(TerminalColours, DirectColoursAreTheVgaPalette) {
+    EXPECT_EQ(VgaRgbOfPc[6], 0xAA5500u) << "brown, not olive";
+    EXPECT_EQ(VgaRgbOfPc[7], 0xAAAAAAu);
+    EXPECT_EQ(VgaRgbOfPc[8], 0x555555u);
+    // on a direct-colour terminal each PC colour keeps a palette identity of its own
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b)
+            EXPECT_NE(ForegroundOf(static_cast<uint8_t>(a), ColourDepth::Direct).index,
+                      ForegroundOf(static_cast<uint8_t>(b), ColourDepth::Direct).index);
+}
+
+}  // namespace

@@ -71,11 +71,11 @@ TEST_F(TerminalCp437, GlyphsAreDistinctSoTypedCharactersFindTheirCode) {
         if (code != ' ') {
             EXPECT_TRUE(seen.insert(Cp437Glyph[code]).second) << "code " << code << " repeats a glyph";
         }
-    for (int code = 128; code < 255; ++code) EXPECT_EQ(Cp437CodeOf(Cp437Glyph[code]), code);
+    for (int code = 128; code < 256; ++code) EXPECT_EQ(Cp437CodeOf(Cp437Glyph[code]), code);
 }
 
 TEST_F(TerminalCp437, CharactersOutsideTheCodePageHaveNoCode) {
-    const char32_t Outside[] = {U'€', U'ł', U'\u00A0', U'a', U'☺', U'中'};  // ASCII and 1-31 glyphs are not looked up
+    const char32_t Outside[] = {U'€', U'ł', U'a', U'☺', U'中'};  // ASCII and 1-31 glyphs are not looked up
     for (char32_t ch : Outside) EXPECT_EQ(Cp437CodeOf(ch), -1) << static_cast<unsigned>(ch);
 }
 

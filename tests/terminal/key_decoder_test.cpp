@@ -78,6 +78,7 @@ TEST(TerminalKeyDecoder, CharactersAndControlCodes) {
         {"pound sign",                 {T(U"£")},            {Chr(0x9C)}},
         {"full block",                 {T(U"█")},            {Chr(0xDB)}},
         {"not in the code page",       {T(U"€")},            {Unknown}},
+        {"no-break space is code 255", {T(U"\u00A0")},      {Chr(0xFF)}},
         {"Ctrl+C",                     {T(U"\x03")},         {Chr(3, Ctrl)}},
         {"Ctrl+Z",                     {T(U"\x1a")},         {Chr(26, Ctrl)}},
         {"Ctrl+S",                     {T(U"\x13")},         {Chr(19, Ctrl)}},
@@ -195,6 +196,9 @@ TEST(TerminalKeyDecoder, ModifyOtherKeysAndKitty) {
         // name                          input                      keys
         {"Ctrl+Enter, modifyOtherKeys",  {T(U"\x1b[27;5;13~")},     {Chr(10, Ctrl)}},
         {"Shift+Enter, modifyOtherKeys", {T(U"\x1b[27;2;13~")},     {Chr(13, Shift)}},
+        {"Ctrl+M, modifyOtherKeys 2",    {T(U"\x1b[27;5;109~")},    {Chr(13, Ctrl)}},
+        {"Ctrl+Shift+M, mOK 2",          {T(U"\x1b[27;6;77~")},     {Chr(13, Ctrl | Shift)}},
+        {"Enter, modifyOtherKeys 2",     {T(U"\r")},               {Chr(13)}},
         {"Ctrl+Tab, modifyOtherKeys",    {T(U"\x1b[27;5;9~")},      {Ext(148, Ctrl)}},
         {"Ctrl+Backspace, mOK",          {T(U"\x1b[27;5;127~")},    {Chr(127, Ctrl)}},
         {"Ctrl+Enter, kitty",            {T(U"\x1b[13;5u")},        {Chr(10, Ctrl)}},

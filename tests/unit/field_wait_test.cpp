@@ -91,3 +91,30 @@ TEST_F(FieldWaitTest, AWaitWithNoKeyPassesItsTimeInThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+// An idle field wakes the program only when something is due: the key, or the blanking.
+TEST_F(FieldWaitTest, AnIdleWaitIsOneWaitToTheKeyOrTheBlanking) {
+    struct Case {
+        const char* name;
+        std::vector<fake::Step> script;
+        int waits;  // blocking waits until the script ran out or the key was there
+    };
+    const Case Cases[] = {
+        {"a key after 299 seconds", {Idle(299), fake::Key('x')}, 1},
+        {"blanked at 300 seconds, then a long dark wait", {Idle(300), Idle(3000)}, 3},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        fake::Push(c.script);
+        try {
+            screen::WaitForKey(300);
+        } catch (const fake::ScriptExhausted&) {
+        }
+        EXPECT_EQ(fake::BlockingWaits, c.waits);
+    }
+}
+
+}  // namespace

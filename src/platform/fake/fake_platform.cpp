@@ -14,6 +14,7 @@ uint8_t CursorStart = 6, CursorEnd = 7;
 std::vector<std::string> ReportedLines;
 char Adapter = 'C';
 int KeysRead = 0;
+int BlockingWaits = 0;
 std::vector<bool> SignalHolds;
 bool SignalsHeld = false;
 
@@ -74,6 +75,7 @@ void Reset() {
     CursorEnd = 7;
     Adapter = 'C';
     KeysRead = 0;
+    BlockingWaits = 0;
     SignalHolds.clear();
     SignalsHeld = false;
     Now = 12LL * 3600 * 1000;
@@ -123,6 +125,7 @@ bool KeyWaiting(int timeoutMs) {
     if (ExtendedPending) return true;
     if (!Script.empty() && Script.front().kind != Step::Kind::Idle) return true;
     if (timeoutMs <= 0) return false;
+    ++BlockingWaits;
     if (Script.empty()) RunOut("a wait for a key");
     PassIdle(timeoutMs);
     return !Script.empty() && Script.front().kind != Step::Kind::Idle;

@@ -59,6 +59,7 @@ extern uint8_t CursorStart, CursorEnd;
 extern std::vector<std::string> ReportedLines;  // lines kept for after the end
 extern char Adapter;                            // what AdapterKind answers; 'C' after Reset
 extern int KeysRead;                            // ReadKey calls that returned
+extern int BlockingWaits;                       // KeyWaiting calls that may block: the program's wake-ups
 extern std::vector<bool> SignalHolds;           // every HoldSignals call, in order
 extern bool SignalsHeld;
 

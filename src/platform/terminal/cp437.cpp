@@ -42,8 +42,8 @@ const char32_t Cp437Glyph[256] = {
 static_assert(std::size(Cp437Glyph) == 256);
 
 int Cp437CodeOf(char32_t ch) {
-    // 255 is left out: the field editor reads it as "nothing to do".
-    for (int code = 128; code < 255; ++code)
+    // 255 (the no-break space) too: the field editor passes it over in silence, as the PC did.
+    for (int code = 128; code < 256; ++code)
         if (Cp437Glyph[code] == ch) return code;
     return -1;
 }

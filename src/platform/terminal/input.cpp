@@ -1,10 +1,10 @@
-// Keys: everything ncurses hands over is gathered, decoded into PC keys and queued; all waiting is
+// Keys: the terminal's bytes are read in blocks, decoded into PC keys and queued; all waiting is
 // one poll() on the terminal and the signal pipe, with the blink timer as its timeout.
-#include <curses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -23,15 +23,17 @@ bool ExtendedPending = false;
 uint8_t PendingCode = 0;
 uint8_t LastShift = 0;
 
-// Events read but not yet decoded: a sequence may be cut between two reads.
+// Characters read but not yet decoded: a sequence may be cut between two reads, and a full queue
+// leaves the rest here. Nothing more is read than this can hold, so a burst waits in the kernel.
 constexpr std::size_t EventCapacity = 256;
 InputEvent Events[EventCapacity];
-char Names[EventCapacity][24];
 std::size_t EventCount = 0;
+// The bytes of a UTF-8 character cut between two reads.
+unsigned char Utf8Part[4];
+std::size_t Utf8PartLength = 0;
 
 void Enqueue(const PcKey& k) {
     if (TooSmall()) return;  // a terminal too small to show the screen takes no keys
-    if (QueueCount == QueueSize) return;
     Queue[(QueueHead + QueueCount) % QueueSize] = k;
     ++QueueCount;
 }
@@ -45,46 +47,47 @@ uint8_t HeldMods() {
     return static_cast<uint8_t>(((bits & 1) ? ShiftMod : 0) | ((bits & 4) ? CtrlMod : 0) | ((bits & 8) ? AltMod : 0));
 }
 
-void DrainCurses() {
-    while (EventCount < EventCapacity) {
-        wint_t wc = 0;
-        const int r = wget_wch(stdscr, &wc);
-        if (r == ERR) break;
-        if (r == KEY_CODE_YES) {
-            if (wc == KEY_RESIZE) {
-                CheckSize();
-                continue;
-            }
-            const char* name = keyname(static_cast<int>(wc));
-            std::snprintf(Names[EventCount], sizeof Names[EventCount], "%s", name != nullptr ? name : "?");
-            Events[EventCount] = {0, Names[EventCount]};
-        } else {
-            Events[EventCount] = {static_cast<char32_t>(wc), nullptr};
-        }
-        ++EventCount;
-    }
+void AddEvent(char32_t ch) { Events[EventCount++] = {ch, nullptr}; }
+
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;  // a continuation byte or 0xF8 and up: no character begins here
 }
 
-void DecodeEvents(bool final) {
-    const uint8_t held = HeldMods();
-    std::size_t at = 0;
-    while (at < EventCount) {
-        PcKey k{};
-        const std::size_t used = DecodeKey(Events + at, EventCount - at, final, Family, held, k);
-        if (used == 0) break;
-        Enqueue(k);
-        at += used;
+void AddUtf8(const unsigned char* bytes, std::size_t n) {
+    char32_t ch = bytes[0];
+    if (n > 1) {
+        ch = bytes[0] & (0x7F >> n);
+        for (std::size_t i = 1; i < n; ++i) ch = ch << 6 | (bytes[i] & 0x3F);
     }
-    // keep the unfinished rest at the front
-    std::size_t kept = 0;
-    for (std::size_t i = at; i < EventCount; ++i, ++kept) {
-        Events[kept] = Events[i];
-        if (Events[i].name != nullptr) {
-            std::memcpy(Names[kept], Names[i], sizeof Names[kept]);
-            Events[kept].name = Names[kept];
+    AddEvent(ch);
+}
+
+// Turns bytes from the terminal into characters; an ill-formed byte becomes a character the key
+// decoder knows as no key.
+void AddBytes(const unsigned char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char b = bytes[i];
+        if (Utf8PartLength > 0) {
+            if ((b & 0xC0) == 0x80) {
+                Utf8Part[Utf8PartLength++] = b;
+                if (Utf8PartLength == Utf8Length(Utf8Part[0])) {
+                    AddUtf8(Utf8Part, Utf8PartLength);
+                    Utf8PartLength = 0;
+                }
+                continue;
+            }
+            Utf8PartLength = 0;
+            AddEvent(0xFFFD);
         }
+        const std::size_t len = Utf8Length(b);
+        if (len == 1) AddEvent(b);
+        else if (len == 0) AddEvent(0xFFFD);
+        else Utf8Part[Utf8PartLength++] = b;
     }
-    EventCount = kept;
 }
 
 // A closed terminal: HUP or ERR, or readable with nothing to read (end of file).
@@ -103,25 +106,64 @@ bool PollTty(int timeoutMs) {
     return true;
 }
 
+// Reads what the terminal has, in one block as large as the events left room for (a byte is at
+// most one character).
+void ReadTty() {
+    const std::size_t room = EventCapacity - EventCount;
+    if (room < 4 || !PollTty(0)) return;
+    unsigned char bytes[EventCapacity];
+    const ssize_t n = read(TtyFd, bytes, room - 3);  // room for a cut character's own event
+    if (n > 0) AddBytes(bytes, static_cast<std::size_t>(n));
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) TerminalClosed();
+}
+
+// Decodes into the queue while it has room; the rest stays for the next time.
+void DecodeEvents(bool final) {
+    const uint8_t held = HeldMods();
+    std::size_t at = 0;
+    while (at < EventCount && QueueCount < QueueSize) {
+        PcKey k{};
+        const std::size_t used = DecodeKey(Events + at, EventCount - at, final, Family, held, k);
+        if (used == 0) break;
+        Enqueue(k);
+        at += used;
+    }
+    std::memmove(Events, Events + at, (EventCount - at) * sizeof Events[0]);
+    EventCount -= at;
+}
+
 void ReadTerminalInput() {
-    DrainCurses();
+    ReadTty();
     DecodeEvents(false);
-    // A sequence cut between reads gets the escape delay twice to arrive whole.
-    for (int tries = 0; EventCount > 0 && tries < 2; ++tries) {
+    // A sequence cut between reads gets the escape delay twice to arrive whole; with the queue
+    // full the events are only waiting for room.
+    for (int tries = 0; EventCount > 0 && QueueCount < QueueSize && tries < 2; ++tries) {
         if (!PollTty(EscapeDelayMs)) continue;
-        DrainCurses();
+        ReadTty();
         DecodeEvents(false);
     }
-    if (EventCount > 0) DecodeEvents(true);
+    if (EventCount > 0 && QueueCount < QueueSize) DecodeEvents(true);
+}
+
+// Keys already read from the terminal, decoded as far as the queue has room.
+void Refill() {
+    if (EventCount > 0 && QueueCount < QueueSize) ReadTerminalInput();
 }
 
 }  // namespace
 
+void TakeTypedAhead(const std::string& bytes) {
+    const std::size_t room = EventCapacity - EventCount - 3;
+    AddBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() < room ? bytes.size() : room);
+}
+
 void WaitUntil(int64_t deadline, bool forKey) {
     for (;;) {
         HandlePendingSignals();
-        ShowScreen();
+        Refill();
+        // The screen is drawn only once no key is waiting: a burst of keys is applied first.
         if (forKey && QueueCount > 0) return;
+        ShowScreen();
         const int64_t now = MonotonicMs();
         int timeout = -1;
         if (deadline >= 0) {
@@ -132,7 +174,8 @@ void WaitUntil(int64_t deadline, bool forKey) {
         InitSound();
         const int blink = MsToNextBlinkChange(now);
         if (blink >= 0 && (timeout < 0 || blink < timeout)) timeout = blink;
-        pollfd fds[2] = {{TtyFd, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
+        // With the queue full the terminal's bytes wait where they are, and are not polled for.
+        pollfd fds[2] = {{QueueCount < QueueSize ? TtyFd : -1, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
         if (poll(fds, 2, timeout) <= 0) continue;
         if (fds[1].revents != 0) DrainSignalPipe();
         if (fds[0].revents != 0) {
@@ -153,7 +196,8 @@ bool KeyWaiting(int timeoutMs) {
     if (!Running) return false;
     SoundAtKeyWait();
     HandlePendingSignals();
-    if (PollTty(0)) ReadTerminalInput();
+    Refill();
+    if (QueueCount == 0 && PollTty(0)) ReadTerminalInput();
     if (QueueCount > 0) return true;
     if (timeoutMs <= 0) {
         ShowScreen();
@@ -170,6 +214,8 @@ uint8_t ReadKey() {
     }
     if (!Running) return 27;
     SoundAtKeyWait();
+    Refill();
+    if (QueueCount == 0 && PollTty(0)) ReadTerminalInput();
     WaitUntil(-1, true);
     const PcKey k = Queue[QueueHead];
     QueueHead = (QueueHead + 1) % QueueSize;

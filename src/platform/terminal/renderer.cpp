@@ -42,9 +42,12 @@ int CurRow = -1, CurCol = -1;
 int CurFg = -1, CurBg = -1, CurBold = -1, CurMono = -1;
 
 // terminfo strings (nullptr when the terminal lacks them)
-const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx, *Rmcup;
+const char *Cup, *Hpa, *Cuf, *Ech, *Sgr0, *Bold, *Reverse, *Blink, *Clear, *Civis, *Cnorm, *Rmam, *Smam, *Rmkx,
+    *Rmcup;
 bool HasCursorStyle = false;  // DECSCUSR (terminfo's Ss)
-std::string FgSeq[16], BgSeq[8];
+std::string FgSeq[16], BgSeq[16];
+uint8_t BgIndex[16];       // what the terminal's background is set to for each PC colour
+bool FullBlocks = false;  // a full block can be drawn as a blank in its colour: every background exists
 char Glyphs[256][4];
 uint8_t GlyphLength[256];
 
@@ -96,6 +99,8 @@ uint32_t LookOf(int i, bool blinkShown) {
         Blinking = true;
         if (!blinkShown) return Blank(bg);
     }
+    // The board's cells: a blank shows no seams between rows and copies as a blank.
+    if (ch == 0xDB && FullBlocks) return Blank(fg);
     return Pack(ch, fg, bg);
 }
 
@@ -108,7 +113,7 @@ bool AttributesMatch(uint8_t fg, uint8_t bg) {
         const int want = MonoOf(fg, bg);
         return blank ? CurMono >= 0 && (CurMono & 2) == (want & 2) : CurMono == want;
     }
-    if (CurBg != BackgroundOf(bg, Depth)) return false;
+    if (CurBg != BgIndex[bg]) return false;
     if (blank) return true;
     const TerminalColour f = ForegroundOf(fg, Depth);
     return CurFg == f.index && (Depth != ColourDepth::Eight || CurBold == (f.bold ? 1 : 0));
@@ -139,7 +144,7 @@ void SetAttributes(uint8_t fg, uint8_t bg) {
             CurFg = f.index;
         }
     }
-    const uint8_t b = BackgroundOf(bg, Depth);
+    const uint8_t b = BgIndex[bg];
     if (CurBg != b) {
         Output += BgSeq[bg];
         CurBg = b;
@@ -244,8 +249,8 @@ void FullRedraw() {
 
 }  // namespace
 
-void InitRenderer(int terminalColours) {
-    Depth = DepthOf(terminalColours);
+void InitRenderer(ColourDepth depth, int terminfoColours) {
+    Depth = depth;
     Cup = Cap("cup");
     Hpa = Cap("hpa");
     Cuf = Cap("cuf");
@@ -254,6 +259,7 @@ void InitRenderer(int terminalColours) {
     Sgr0 = Cap("sgr0");
     Bold = Cap("bold");
     Reverse = Cap("rev");
+    Blink = Cap("blink");
     Clear = Cap("clear");
     Civis = Cap("civis");
     Cnorm = Cap("cnorm");
@@ -264,13 +270,38 @@ void InitRenderer(int terminalColours) {
     HasCursorStyle = Cap("Ss") != nullptr;
     const char* setaf = Cap("setaf");
     const char* setab = Cap("setab");
+    // terminfo's own strings where its entry covers the colours used; the terminal's answer told
+    // us of the rest, which every terminal giving that answer takes in these forms.
+    const int needed = Depth == ColourDepth::Full256 ? 256 : Depth == ColourDepth::Sixteen ? 16 : 8;
+    const bool ownForms = Depth == ColourDepth::Direct || terminfoColours < needed;
+    FullBlocks = Depth == ColourDepth::Direct || Depth == ColourDepth::Full256 || Depth == ColourDepth::Sixteen;
     for (int c = 0; c < 16; ++c) {
+        const uint8_t pc = static_cast<uint8_t>(c);
         FgSeq[c].clear();
-        if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(static_cast<uint8_t>(c), Depth).index));
-    }
-    for (int c = 0; c < 8; ++c) {
         BgSeq[c].clear();
-        if (setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BackgroundOf(static_cast<uint8_t>(c), Depth)));
+        BgIndex[c] = FullBlocks || c < 8 ? BackgroundOf(pc, Depth) : 0;
+        if (FullBlocks && c >= 8)
+            BgIndex[c] = Depth == ColourDepth::Sixteen ? AnsiOfPc[c] : ForegroundOf(pc, Depth).index;
+        if (Depth == ColourDepth::Direct) {
+            const uint32_t rgb = VgaRgbOfPc[c];
+            char seq[40];
+            std::snprintf(seq, sizeof seq, "\x1b[38;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            FgSeq[c] = seq;
+            std::snprintf(seq, sizeof seq, "\x1b[48;2;%u;%u;%um", rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            BgSeq[c] = seq;
+        } else if (ownForms) {
+            const int fg = ForegroundOf(pc, Depth).index, bg = BgIndex[c];
+            char seq[24];
+            if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[38;5;%dm", fg);
+            else std::snprintf(seq, sizeof seq, "\x1b[%dm", fg < 8 ? 30 + fg : 90 + fg - 8);
+            FgSeq[c] = seq;
+            if (Depth == ColourDepth::Full256) std::snprintf(seq, sizeof seq, "\x1b[48;5;%dm", bg);
+            else std::snprintf(seq, sizeof seq, "\x1b[%dm", bg < 8 ? 40 + bg : 100 + bg - 8);
+            if (c < 8 || FullBlocks) BgSeq[c] = seq;
+        } else {
+            if (setaf != nullptr) AppendTo(FgSeq[c], tiparm(setaf, ForegroundOf(pc, Depth).index));
+            if ((c < 8 || FullBlocks) && setab != nullptr) AppendTo(BgSeq[c], tiparm(setab, BgIndex[c]));
+        }
     }
     const bool console = Family == KeyFamily::LinuxConsole;
     for (int c = 0; c < 256; ++c)
@@ -369,6 +400,46 @@ void ReapplyCursor() {
     const bool visible = CursorWanted && DisplayOn && !Small;
     Append(visible ? Cnorm : Civis);
     CursorShown = visible ? 1 : 0;
+}
+
+bool ScreenVanishesAtEnd() { return Rmcup != nullptr; }
+
+void DrawFinalScreen() {
+    if (Cells == nullptr || TerminalGone) return;
+    for (int row = 0; row < ScreenRows; ++row) {
+        int last = -1;  // the colours and blink the run so far is drawn with
+        for (int col = 0; col < ScreenCols; ++col) {
+            const int i = row * ScreenCols + col;
+            uint8_t ch = Cells[i * 2];
+            const uint8_t attr = Cells[i * 2 + 1];
+            uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+            if (ch == 0xDB && FullBlocks && !(attr & 0x80)) {
+                ch = ' ';
+                bg = fg;
+            }
+            const int look = fg | bg << 4 | (attr & 0x80) << 1;
+            if (look != last) {
+                last = look;
+                Append(Sgr0);
+                if (Depth == ColourDepth::None) {
+                    const int mono = MonoOf(fg, bg);
+                    if (mono & 1) Append(Bold);
+                    if (mono & 2) Append(Reverse);
+                } else {
+                    if (Depth == ColourDepth::Eight && ForegroundOf(fg, Depth).bold) Append(Bold);
+                    Output += FgSeq[fg];
+                    Output += BgSeq[bg];
+                }
+                if (attr & 0x80) Append(Blink);
+            }
+            AppendGlyph(ch);
+        }
+        Append(Sgr0);
+        Output += "\r\n";
+    }
+    ForgetAttributes();
+    CurRow = CurCol = -1;
+    FlushOutput();
 }
 
 std::string ModesRestore() {

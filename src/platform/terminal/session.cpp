@@ -1,6 +1,7 @@
 // Taking the terminal at start and giving it back on every way out.
 #include <curses.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -14,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/cp437.h"
+#include "platform/terminal/replies.h"
 #include "platform/terminal/session.h"
 #include "platform/terminal/terminal.h"
 
@@ -30,7 +32,9 @@ namespace {
 SCREEN* Screen = nullptr;
 FILE* TtyIn = nullptr;
 FILE* TtyOut = nullptr;
-int ProtocolPushes = 0;  // kitty keyboard flags pushed (and modifyOtherKeys set) on this screen
+int ProtocolPushes = 0;  // kitty keyboard flags pushed (or modifyOtherKeys set) on this screen
+bool KittyKeyboard = false;  // the terminal answered for kitty's keyboard protocol
+constexpr int ReplyWaitMs = 500;  // for a terminal that answers nothing at all
 
 constexpr std::size_t ReportCapacity = 16;
 char Reports[ReportCapacity][256];
@@ -43,11 +47,11 @@ bool LocaleIsUtf8() {
 
 void ArmRestore() { SetRestoreBytes(RestoreSequence(ProtocolPushes)); }
 
-// modifyOtherKeys and kitty's disambiguation: Ctrl+Enter, Ctrl+M and Ctrl+Backspace become distinct.
-// The Linux console would misread them.
+// kitty's disambiguation where the terminal has it, else modifyOtherKeys at level 2: Ctrl+Enter,
+// Ctrl+M and Ctrl+Backspace become distinct. The Linux console would misread either.
 void PushProtocols() {
     if (Family == KeyFamily::LinuxConsole) return;
-    Out("\x1b[>4;1m\x1b[>1u");
+    Out(KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m");
     ++ProtocolPushes;
     ArmRestore();
 }
@@ -103,10 +107,40 @@ void PrintReports() {
 
 void FinishAtExit() { Finish(); }
 
+// Asks the terminal what it can do, and waits for the answers up to the device attributes, which
+// every terminal gives. Keys typed meanwhile are kept for the program.
+TerminalReplies AskTerminal() {
+    TerminalReplies replies;
+    if (Family == KeyFamily::LinuxConsole) return replies;
+    if (write(TtyFd, TerminalQueries, std::strlen(TerminalQueries)) < 0) return replies;
+    std::string pending, typed;
+    const int64_t until = MonotonicMs() + ReplyWaitMs;
+    while (!replies.attributes) {
+        const int64_t left = until - MonotonicMs();
+        if (left <= 0) break;
+        pollfd p{TtyFd, POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || (p.revents & POLLIN) == 0) break;
+        char bytes[512];
+        const ssize_t n = read(TtyFd, bytes, sizeof bytes);
+        if (n <= 0) break;
+        pending.append(bytes, static_cast<std::size_t>(n));
+        pending.erase(0, TakeReplies(pending.data(), pending.size(), replies, typed));
+    }
+    TakeTypedAhead(typed + pending);
+    return replies;
+}
+
+bool TerminfoRgb() {
+    return tigetflag("RGB") > 0 || tigetflag("Tc") > 0 || tigetnum("RGB") > 0;
+}
+
 }  // namespace
 
 std::string ProtocolPop(int pushes) {
-    return pushes > 0 ? "\x1b[<" + std::to_string(pushes) + "u\x1b[>4m" : std::string();
+    if (pushes <= 0) return std::string();
+    return KittyKeyboard ? "\x1b[<" + std::to_string(pushes) + "u" : "\x1b[>4m";
 }
 
 int Start() {
@@ -162,6 +196,7 @@ int Start() {
     nodelay(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     leaveok(stdscr, TRUE);
+    typeahead(-1);  // keys are read by the platform itself, never by ncurses
     // One refresh, so that stdscr is never touched again and ncurses never paints over the screen.
     refresh();
 
@@ -169,7 +204,14 @@ int Start() {
     char arg = 6;
     ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
 
-    InitRenderer(tigetnum("colors"));
+    const TerminalReplies replies = AskTerminal();
+    KittyKeyboard = replies.kittyKeyboard;
+    ColourEvidence evidence;
+    evidence.terminfoColours = tigetnum("colors");
+    evidence.terminfoRgb = TerminfoRgb();
+    evidence.colorTerm = std::getenv("COLORTERM");
+    evidence.answeredRgb = replies.directColour;
+    InitRenderer(ChooseDepth(evidence), evidence.terminfoColours);
     Running = true;
     ArmRestore();
     std::atexit(FinishAtExit);
@@ -249,7 +291,11 @@ void ReportAfterEnd(const char* line) {
 void EndProgram(int status) {
     if (Running) {
         ShowScreen();
+        // An end with a report leaves its screen standing, as the PC did; the alternate screen
+        // would take it away with it.
+        const bool keepScreen = ReportCount > 0 && ScreenVanishesAtEnd() && !TooSmall();
         Finish();
+        if (keepScreen) DrawFinalScreen();
     }
     PrintReports();
     std::exit(status);

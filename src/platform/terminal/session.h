@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal/colours.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform::terminal {
@@ -22,7 +23,7 @@ void ResumeAfterContinue();
 void CheckSize();
 
 // renderer.cpp: the cell buffer on the terminal
-void InitRenderer(int terminalColours);
+void InitRenderer(ColourDepth depth, int terminfoColours);
 void Out(const char* bytes);
 void FlushOutput();
 void ShowScreen();
@@ -45,10 +46,16 @@ void DisableAutowrap();
 // Where the cursor goes once ncurses has let go: top-left of a screen left cleared on a terminal
 // without an alternate screen (ncurses leaves it on the last row); otherwise nothing.
 std::string CursorAfterEnd();
+// True when leaving the program's screen brings the user's back (an alternate screen).
+bool ScreenVanishesAtEnd();
+// The program's last screen, in its colours, written where the terminal's cursor is (the normal screen).
+void DrawFinalScreen();
 
 // input.cpp: keys from the terminal
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
 void WaitUntil(int64_t deadline, bool forKey);
+// Bytes read before the program asked for keys (typed while the terminal was being asked).
+void TakeTypedAhead(const std::string& bytes);
 
 // sound.cpp
 void InitSound();  // chooses the device once; later calls do nothing

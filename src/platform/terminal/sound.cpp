@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "platform/terminal/session.h"
+#include "platform/terminal/square_wave.h"
 
 #if KBM_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -34,7 +35,7 @@ constexpr int16_t Amplitude = 6000;
 snd_pcm_t* Pcm = nullptr;
 bool PcmTried = false;  // the device is opened once, at the first tone
 bool PcmWritten = false;
-long Phase = 0;  // frames into the current tone, so that its square wave runs on across waits
+SquareWave Wave;  // the current tone; its phase runs on across waits
 
 // The ALSA functions used, found in libasound.so.2 when the device is first opened.
 struct AlsaFunctions {
@@ -113,11 +114,12 @@ bool AlsaReady() {
 bool WriteSquareWave(int hertz, int milliseconds) {
     static int16_t chunk[960];
     long frames = static_cast<long>(SampleRate) * milliseconds / 1000;
-    const long half = hertz > 0 ? (SampleRate / (2L * hertz) > 0 ? SampleRate / (2L * hertz) : 1) : 1;
+    Wave.rate = SampleRate;
+    Wave.hertz = hertz > 0 ? static_cast<unsigned>(hertz) : 0;
     int failures = 0;
     while (frames > 0) {
         const long n = frames < 960 ? frames : 960;
-        for (long i = 0; i < n; ++i, ++Phase) chunk[i] = (Phase / half) % 2 ? Amplitude : -Amplitude;
+        FillSquareWave(Wave, chunk, n, Amplitude);
         const int16_t* p = chunk;
         long left = n;
         while (left > 0) {
@@ -218,7 +220,7 @@ void ToneOn(int hertz) {
     InitSound();
     ToneHertz = hertz;
 #if KBM_HAVE_ALSA
-    Phase = 0;
+    Wave.phase = 0;
 #endif
     if (Chosen == Backend::Speaker && SpeakerFd >= 0 && hertz > 0) ioctl(SpeakerFd, KIOCSOUND, 1193180 / hertz);
 }
