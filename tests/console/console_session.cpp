@@ -6,6 +6,8 @@
 #include <linux/kd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -223,7 +225,17 @@ int ConsoleSession::Open() const { return open(ttyPath_.c_str(), O_RDWR | O_NOCT
 
 void ConsoleSession::Push(const std::string& bytes) {
     const int fd = Open();
+    // A key's bytes must all be in before kbm's escape delay runs out; on a busy machine a pause of
+    // this process between two of them would split the key. A real-time priority (root only, and the
+    // tests run as root) keeps the pushes together.
+    sched_param was{};
+    int policy = SCHED_OTHER;
+    pthread_getschedparam(pthread_self(), &policy, &was);
+    sched_param high{};
+    high.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    const bool raised = pthread_setschedparam(pthread_self(), SCHED_FIFO, &high) == 0;
     for (char c : bytes) (void)!ioctl(fd, TIOCSTI, &c);
+    if (raised) pthread_setschedparam(pthread_self(), policy, &was);
     close(fd);
 }
 
