@@ -78,9 +78,9 @@ constexpr char ImportHelp[] =
     "usage: kbm import [--dry-run] [--start NAME] [--finish NAME] FILE [DIR]\n"
     "\n"
     "Rebuilds the set's two layout files from FILE (- for standard input), the text kbm export writes.\n"
-    "Every bad line is reported as FILE:LINE: text, and then nothing is written. Each layout file is\n"
-    "replaced whole: the new file is written and flushed under another name, then put in the old one's\n"
-    "place, so that whatever happens the file is the old one or the new one. The scoreboard, best scores\n"
+    "Every bad line is reported as FILE:LINE: text, and then nothing is written. Both layout files\n"
+    "change as one change of the set, made whole or not at all: after a kill or a power cut the next kbm\n"
+    "in the folder puts the old pair back. The files keep their permissions. The scoreboard, best scores\n"
     "and move files are left alone; import says so when the number of levels changes.\n"
     "\n"
     "  --dry-run      read and check FILE, say what would change, change nothing\n"
@@ -88,9 +88,6 @@ constexpr char ImportHelp[] =
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "\n"
     "Exit status: 0 done, 1 bad lines in FILE or refused, 2 bad arguments or a file that cannot be read or written.\n";
-
-// The new layout file is written under this name before it takes the old one's place.
-constexpr char ImportTempName[] = "KBMIMPRT.TMP";
 
 // Reads a whole file by its path, or standard input for "-"; 0 or the system's error number.
 int ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -420,44 +417,6 @@ int RunExport(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
-namespace {
-
-// Writes `bytes` as a new file and puts it in the place of `name`: a kill at any moment leaves the
-// old file or the new one. 0 or the system's error number, with the failed step in `step`.
-int ReplaceFile(const std::string& name, const std::string& bytes, const char*& step) {
-    if (platform::KindOf(ImportTempName) != platform::EntryKind::None) {
-        step = "remove the earlier import's";
-        if (const int r = platform::RemoveEntry(ImportTempName); r < 0) return -r;
-    }
-    step = "create";
-    const int fd = platform::OpenFile(ImportTempName, platform::OpenMode::CreateNew);
-    if (fd < 0) return -fd;
-    long result = 0;
-    if (!bytes.empty()) {
-        step = "write";
-        result = platform::WriteAt(fd, bytes.data(), bytes.size(), 0);
-        if (result >= 0 && result != static_cast<long>(bytes.size())) result = -101;
-    }
-    if (result >= 0) {
-        step = "flush";
-        result = platform::FlushFile(fd);
-    }
-    platform::CloseFile(fd);
-    if (result >= 0) {
-        step = "replace";
-        result = platform::ReplaceEntry(ImportTempName, name);
-    }
-    if (result < 0) {
-        platform::RemoveEntry(ImportTempName);
-        return static_cast<int>(-result);
-    }
-    step = "flush the folder after";
-    const int flushed = platform::FlushFolder();
-    return flushed < 0 ? -flushed : 0;
-}
-
-}  // namespace
-
 int RunImport(int argc, char** argv) {
     Options options("import", ImportHelp);
     SetNames names;
@@ -509,20 +468,34 @@ int RunImport(int argc, char** argv) {
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
     const long newLevels = static_cast<long>(std::max(parsed.start.size(), parsed.end.size()) /
                                              (levels::RowsPerLevel * levels::LayoutRowSize));
+    // Both files in one change of the set: after a kill the next kbm puts back the old pair.
+    levels::SetChange change;
+    change.what = "import of " + (file == "-" ? std::string("the standard input") : file);
     for (int i = 0; i < 2; ++i) {
-        const std::string name = layouts[i]->file.Found() ? layouts[i]->file.name : layouts[i]->file.asked;
-        const bool same = layouts[i]->file.Found() && layouts[i]->file.bytes == *bytes[i];
+        const FileImage& layout = layouts[i]->file;
+        const std::string name = layout.Found() ? layout.name : layout.asked;
+        const bool same = layout.Found() && layout.bytes == *bytes[i];
         if (dryRun) {
             std::printf("%s %s: %zu bytes (%zu levels)\n", same ? "unchanged" : "would write", name.c_str(),
                         bytes[i]->size(), bytes[i]->size() / (levels::RowsPerLevel * levels::LayoutRowSize));
             continue;
         }
         if (same) continue;
-        const char* step = "";
-        if (const int error = ReplaceFile(name, *bytes[i], step); error != 0) {
-            std::fprintf(stderr, "kbm import: %s %s: %s; %s\n", step, name.c_str(),
-                         error == 101 ? "short write" : std::strerror(error),
-                         i == 0 ? "nothing written" : (std::string(layouts[0]->file.Shown()) + " is the new one").c_str());
+        if (!layout.Found()) change.creates.push_back(name);
+        if (!bytes[i]->empty()) change.writes.push_back({name, 0, *bytes[i]});
+        if (layout.Found() && layout.bytes.size() > bytes[i]->size())
+            change.lengths.push_back({name, static_cast<long>(bytes[i]->size())});
+    }
+    if (!change.creates.empty() || !change.writes.empty() || !change.lengths.empty()) {
+        const levels::ChangeResult result = levels::ApplyChange(change);
+        if (result.error != 0) {
+            std::fprintf(stderr, "kbm import: %s of %s failed: %s; %s\n", result.operation.c_str(),
+                         result.file.c_str(),
+                         result.error == 100   ? "short read"
+                         : result.error == 101 ? "short write"
+                                               : std::strerror(result.error),
+                         result.restored ? "nothing written"
+                                         : "the set is not yet back as it was: the next kbm in this folder puts it back");
             return 2;
         }
     }

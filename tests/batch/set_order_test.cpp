@@ -153,6 +153,29 @@ TEST_F(OrderDemoSet, AReadOnlyLayoutFileIsNotReplaced) {
     EXPECT_TRUE(setdir::TakeSnapshot() == before);
 }
 
+TEST_F(OrderDemoSet, ImportKeepsEachFilesPermissions) {
+    std::string text = Kbm({"export"}).out;
+    const std::size_t end = text.find("\nend\n") + 5;
+    // Both files changed: the first row of each file's first level, the later one first.
+    for (const std::size_t from : {text.find("level 1\n", end) + 8, text.find("level 1\n") + 8})
+        text.replace(from, text.find('\n', from) - from, "BKBLGRCY SRRR");
+    setdir::WriteBytes("set.txt", text);
+    const struct {
+        const char* file;
+        mode_t mode;
+    } Files[] = {{"KBSTART.DAT", 0604}, {"KBEND.DAT", 0660}};
+    for (const auto& f : Files) ASSERT_EQ(chmod(f.file, f.mode), 0);
+    const batchrun::Result r = Kbm({"import", "set.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& f : Files) {
+        SCOPED_TRACE(f.file);
+        struct stat st;
+        ASSERT_EQ(stat(f.file, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, f.mode);
+        EXPECT_NE(setdir::ReadBytes(f.file), before_.at(f.file));
+    }
+}
+
 TEST_F(OrderDemoSet, BadLinesAreToldByNumberAndNothingIsWritten) {
     std::string text = Kbm({"export"}).out;
     // Line 4 is level 1's first row; break it and another further on.
