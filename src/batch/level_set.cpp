@@ -15,14 +15,15 @@ namespace batch {
 
 namespace {
 
-// Reads a whole file in one read: opened as records of one byte its size is its record count, and
+// Reads a whole file in one read, opened only to read (a set on a read-only disk can be checked):
+// opened as records of one byte its size is its record count, and
 // the record size then becomes that size. An empty file is not read at all.
 void ReadWhole(FileImage& image, const std::vector<std::string>& folder, std::string_view name) {
     image.asked = std::string(name);
     image.name = EntryFor(folder, name);
     if (image.name.empty()) return;
     levels::RecordFile file;
-    image.error = levels::OpenRecordFile(file, image.name, 1);
+    image.error = levels::OpenRecordFileToRead(file, image.name, 1);
     if (image.error != 0) return;
     const long size = levels::RecordCount(file);
     // No file of a set comes near this; one that does is not read into memory whole.

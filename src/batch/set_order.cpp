@@ -450,11 +450,12 @@ int RunImport(int argc, char** argv) {
     if (!DistinctFiles(set, "import", false)) return 1;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
-    // A layout file that could not be written in place (read-only, say) is not replaced either.
+    // A layout file that cannot be written (read-only, say) stops the import before any change; a
+    // dry run needs only to read.
     for (const LayoutImage* layout : layouts) {
         if (!layout->file.Found()) continue;
         int error = layout->file.error;
-        if (error == 0) {
+        if (error == 0 && !dryRun) {
             const int fd = platform::OpenFile(layout->file.name, platform::OpenMode::ReadWrite);
             if (fd < 0) error = -fd;
             else platform::CloseFile(fd);

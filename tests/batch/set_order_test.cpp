@@ -176,6 +176,32 @@ TEST_F(OrderDemoSet, ImportKeepsEachFilesPermissions) {
     }
 }
 
+TEST_F(OrderDemoSet, AReadOnlySetIsReadAsAWritableOne) {
+    setdir::WriteBytes("set.txt", Kbm({"export"}).out);
+    const std::vector<std::vector<std::string>> Commands = {
+        {"check"},           {"show", "--plain", "2"},       {"atlas", "-"},
+        {"export"},          {"swap", "--dry-run", "2", "4"}, {"move", "--dry-run", "1", "6"},
+        {"reorder", "--dry-run", "6-1"}, {"import", "--dry-run", "set.txt"},
+    };
+    auto runAll = [&Commands] {
+        std::string answers;
+        for (const auto& args : Commands) {
+            const batchrun::Result r = Kbm(args);
+            answers += args[0] + " " + std::to_string(r.status) + "\n" + r.out + r.err + "\n";
+        }
+        return answers;
+    };
+    const std::string writable = runAll();
+    for (const auto& args : Commands) EXPECT_EQ(writable.find(args[0] + " 2\n"), std::string::npos) << args[0];
+    // Neither the files nor the folder writable, as package data or a read-only disk.
+    for (const auto& [name, bytes] : setdir::TakeSnapshot()) ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    const Snapshot before = setdir::TakeSnapshot();
+    EXPECT_EQ(setdir::AsOrdinaryUser(runAll), writable);
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
+    ASSERT_EQ(chmod(".", 0755), 0);
+}
+
 TEST_F(OrderDemoSet, BadLinesAreToldByNumberAndNothingIsWritten) {
     std::string text = Kbm({"export"}).out;
     // Line 4 is level 1's first row; break it and another further on.
