@@ -11,6 +11,7 @@
 
 #include "batch/inspect.h"
 #include "batch/options.h"
+#include "levels/set_change.h"
 
 namespace batch {
 
@@ -165,13 +166,23 @@ void CheckBestScores(const LevelSet& set, Findings& out) {
 }
 
 void CheckLeftovers(const LevelSet& set, Findings& out) {
-    if (set.journal.Found())
-        out.Error(set.journal.Shown(), 0, 0,
-                  "a change of the set was interrupted; at its next start kbm puts the set back as it was before "
-                  "the change from this journal, or deletes the journal if it was not written to its end (then "
-                  "nothing had been changed yet); a journal that is not its own it leaves alone");
+    if (set.journal.Found()) {
+        if (set.changeUnderWay)
+            out.Error(set.journal.Shown(), 0, 0,
+                      "a change of the set is under way: another kbm holds the set, and removes this journal when "
+                      "the change is made; check again then");
+        else
+            out.Error(set.journal.Shown(), 0, 0,
+                      "a change of the set was interrupted (no kbm holds the set); at its next start kbm puts the set "
+                      "back as it was before the change from this journal, or deletes the journal if it was not "
+                      "written to its end (then nothing had been changed yet); a journal that is not its own it "
+                      "leaves alone");
+    }
     if (set.movesTemp.Found()) {
-        if (set.journal.Found())
+        if (set.journal.Found() && set.changeUnderWay)
+            out.Error(set.movesTemp.Shown(), 0, 0,
+                      "a move file in the middle of the change under way in " + set.journal.Shown());
+        else if (set.journal.Found())
             out.Error(set.movesTemp.Shown(), 0, 0,
                       "a move file in the middle of the interrupted change in " + set.journal.Shown() +
                           "; kbm gives it back its level's name when it puts the set back at its next start");
@@ -326,6 +337,12 @@ int RunCheck(int argc, char** argv) {
     LevelSet set;
     ReadLevelSet(set, names);
     if (!ReportUnreadable(set, "check")) return 2;
+    // A journal with a holder is a change still being made; the lock is only tried, never waited for.
+    if (set.journal.Found()) {
+        const int locked = levels::LockSet(false);
+        set.changeUnderWay = locked == EWOULDBLOCK;
+        if (locked == 0) levels::UnlockSet();
+    }
 
     std::vector<Finding> findings = CheckSet(set);
     bool failed = false;

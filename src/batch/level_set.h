@@ -79,6 +79,7 @@ struct LevelSet {
     // Left by a change that did not finish.
     FileImage journal;    // levels::JournalName
     FileImage movesTemp;  // "MOVES.TMP"
+    bool changeUnderWay = false;  // another kbm holds the set's lock (told only where a journal is found)
 
     long Levels() const;  // the larger of the two layout files' level counts
     // The move files found for a level, every spelling.
