@@ -45,19 +45,22 @@ std::vector<Record> RecordsOf(const std::string& bytes) {
     return records;
 }
 
-// "KBMOVE" + one or two digits + ".DAT", any case: the digits, else "".
-std::string MoveFileDigits(const std::string& name) {
-    constexpr std::size_t Prefix = 6, Suffix = 4;
-    if (name.size() < Prefix + 1 + Suffix || name.size() > Prefix + 2 + Suffix) return "";
-    if (strncasecmp(name.c_str(), "KBMOVE", Prefix) != 0) return "";
-    if (strcasecmp(name.c_str() + name.size() - Suffix, ".DAT") != 0) return "";
-    const std::string digits = name.substr(Prefix, name.size() - Prefix - Suffix);
-    for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return "";
-    return digits;
-}
-
 }  // namespace
+
+int MoveFileLevel(const std::string& entry, int& digits) {
+    constexpr std::size_t Prefix = 6, Suffix = 4;
+    digits = static_cast<int>(entry.size() - Prefix - Suffix);
+    if (entry.size() < Prefix + 1 + Suffix || digits > 2) return -1;
+    if (strncasecmp(entry.c_str(), "KBMOVE", Prefix) != 0 || strcasecmp(entry.c_str() + Prefix + digits, ".DAT") != 0)
+        return -1;
+    int level = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = entry[Prefix + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return -1;
+        level = level * 10 + (c - '0');
+    }
+    return level;
+}
 
 std::string EntryFor(const std::vector<std::string>& folder, std::string_view name) {
     if (name.empty()) return "";
@@ -109,11 +112,12 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
 
     for (const std::string& entry : set.folder) {
-        const std::string digits = MoveFileDigits(entry);
-        if (digits.empty()) continue;
+        int digits = 0;
+        const int level = MoveFileLevel(entry, digits);
+        if (level < 0) continue;
         MoveFileEntry m;
-        m.level = std::stoi(digits);
-        m.levelText = digits;
+        m.level = level;
+        m.levelText = entry.substr(6, static_cast<std::size_t>(digits));
         if (readMoveFiles)
             ReadWhole(m.file, {entry}, entry);
         else

@@ -90,6 +90,10 @@ struct LevelSet {
 // cannot be read keeps its error. Move files' contents are read only with readMoveFiles.
 void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
 
+// The level a folder entry is the move file of, "KBMOVE" + one or two digits + ".DAT" in any case:
+// 0 to 99 (0 for KBMOVE0.DAT, which no level has), -1 for an entry that is none; `digits` 1 or 2.
+int MoveFileLevel(const std::string& entry, int& digits);
+
 // The folder's entry for `name` among `folder`: an exact match, else the first regardless of case.
 std::string EntryFor(const std::vector<std::string>& folder, std::string_view name);
 
