@@ -169,31 +169,32 @@ DecodedRow DecodeRow(const levels::LayoutRow& row) {
     return d;
 }
 
-std::string DescribeFault(const DecodedRow& row) {
-    auto printable = [](const std::string& text) {
-        std::string out;
-        for (unsigned char c : text) {
-            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-                out += static_cast<char>(c);
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            }
+std::string Printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
         }
-        return out;
-    };
+    }
+    return out;
+}
+
+std::string DescribeFault(const DecodedRow& row) {
     switch (row.fault) {
         case RowFault::None: return "";
         case RowFault::Length:
             return "length byte " + std::to_string(row.length) + " is not an even number from 8 to 14";
         case RowFault::NotColour:
-            return "pair " + std::to_string(row.pair) + " \"" + printable(row.text.substr(2 * (row.pair - 1), 2)) +
+            return "pair " + std::to_string(row.pair) + " \"" + Printable(row.text.substr(2 * (row.pair - 1), 2)) +
                    "\" is no colour code";
         case RowFault::BlackRectangle:
             return "pair " + std::to_string(row.pair) + " \"20\" is a black rectangle; black is always a square";
         case RowFault::Cells:
-            return "the shapes \"" + printable(row.text) + "\" fill " + std::to_string(row.cells) + " cells, not 7";
+            return "the shapes \"" + Printable(row.text) + "\" fill " + std::to_string(row.cells) + " cells, not 7";
     }
     return "";
 }

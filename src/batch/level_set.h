@@ -40,7 +40,6 @@ struct LayoutImage {
     // Row r (1-7) of level n (1-Levels()).
     const levels::LayoutRow& Row(long level, int row) const { return rows[(level - 1) * levels::RowsPerLevel + row - 1]; }
     long StrayRecords() const { return static_cast<long>(rows.size()) % levels::RowsPerLevel; }
-    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::LayoutRowSize; }
 };
 
 // The scoreboard: its whole 25-byte records, both blocks in one run.
@@ -52,7 +51,6 @@ struct ScoreboardImage {
     int LevelsInBlock(int block) const;
     // Entry e (1-10) of level L in block b, or nullptr when the file ends before it.
     const levels::ScoreboardRecord* Entry(int level, int block, int entry) const;
-    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::ScoreboardRecordSize; }
 };
 
 // The best scores: only the first 198-byte record means anything.
@@ -125,6 +123,9 @@ struct DecodedRow {
 };
 
 DecodedRow DecodeRow(const levels::LayoutRow& row);
+// Stored bytes as a message shows them: printable ASCII as it is; quotes, backslashes and the rest
+// as \xHH.
+std::string Printable(std::string_view bytes);
 // One line for the user: why the row does not decode ("" for a row that does).
 std::string DescribeFault(const DecodedRow& row);
 

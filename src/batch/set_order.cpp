@@ -107,11 +107,9 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return got < 0 ? static_cast<int>(-got) : 0;
 }
 
-bool EnterFolder(const char* command, const std::vector<std::string>& operands, std::size_t index) {
-    if (operands.size() <= index) return true;
-    if (chdir(operands[index].c_str()) == 0) return true;
-    std::fprintf(stderr, "kbm %s: %s: %s\n", command, operands[index].c_str(), std::strerror(errno));
-    return false;
+// The folder operand at `index`, when there is one.
+bool EnterFolderOperand(const char* command, const std::vector<std::string>& operands, std::size_t index) {
+    return operands.size() <= index || batch::EnterFolder(command, operands[index]);
 }
 
 // The set's lock for the length of a command; a set another kbm is changing is left alone.
@@ -223,12 +221,6 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan pl
     return 2;
 }
 
-void SetNameOptions(Options& options, SetNames& names, bool scores) {
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
-    if (scores) options.Value("--scores", names.scores);
-}
-
 // Swap and move: two levels, then the folder.
 int TwoLevelCommand(const char* command, const char* help, int argc, char** argv,
                     OrderPlan (*plan)(const SetImage&, int, int)) {
@@ -243,7 +235,7 @@ int TwoLevelCommand(const char* command, const char* help, int argc, char** argv
     const int a = LevelArgument(operands[0]), b = LevelArgument(operands[1]);
     for (int i = 0; i < 2; ++i)
         if ((i == 0 ? a : b) == 0) return options.Usage("\"" + operands[i] + "\" is not a level from 1 to 99");
-    if (!EnterFolder(command, operands, 2)) return 2;
+    if (!EnterFolderOperand(command, operands, 2)) return 2;
     return ChangeOrder(command, names, dryRun, [&](const SetImage& set) { return plan(set, a, b); });
 }
 
@@ -326,12 +318,9 @@ int RunReorder(int argc, char** argv) {
             return 2;
         }
         // One level a line; comments and blank lines skipped.
-        std::size_t at = 0, line = 0;
-        while (at < bytes.size()) {
-            std::size_t stop = bytes.find('\n', at);
-            if (stop == std::string::npos) stop = bytes.size();
-            std::string text = bytes.substr(at, stop - at);
-            at = stop + 1;
+        std::size_t line = 0;
+        for (const std::string_view lineText : TextLines(bytes)) {
+            std::string text(lineText);
             ++line;
             while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
             const std::size_t start = text.find_first_not_of(" \t");
@@ -347,7 +336,7 @@ int RunReorder(int argc, char** argv) {
     std::string why;
     const std::vector<int> order = OrderArgument(list, why);
     if (order.empty()) return file.empty() ? options.Usage(why) : (std::fprintf(stderr, "kbm reorder: %s: %s\n", file.c_str(), why.c_str()), 1);
-    if (!EnterFolder("reorder", operands, folder)) return 2;
+    if (!EnterFolderOperand("reorder", operands, folder)) return 2;
     return ChangeOrder("reorder", names, dryRun, [&](const SetImage& set) { return PlanReorder(set, order); });
 }
 
@@ -385,7 +374,7 @@ int RunExport(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
 
-    if (!EnterFolder("export", operands, 0)) return 2;
+    if (!EnterFolderOperand("export", operands, 0)) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!ReportUnreadable(set, "export")) return 2;
@@ -439,7 +428,7 @@ int RunImport(int argc, char** argv) {
         std::fprintf(stderr, "kbm import: nothing written\n");
         return 1;
     }
-    if (!EnterFolder("import", operands, 1)) return 2;
+    if (!EnterFolderOperand("import", operands, 1)) return 2;
 
     CommandLock lock("import");
     if (!lock.Held()) return 1;

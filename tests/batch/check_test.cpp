@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 
@@ -17,15 +18,7 @@ namespace {
 
 using batchrun::Kbm;
 
-// The demo set: six levels, full scoreboard, best scores, move files of levels 1, 2 and 4.
-class DemoSet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-    }
-    setdir::TempSetDir dir_;
-};
+using DemoSet = batchrun::DemoSetTest;
 
 std::string Row(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text + std::string(14 - text.size(), ' '); }
 

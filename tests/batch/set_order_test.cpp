@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 
@@ -17,17 +18,7 @@ namespace {
 using batchrun::Kbm;
 using setdir::Snapshot;
 
-// The demo set: six levels, full scoreboard, best scores, move files of levels 1, 2 and 4.
-class OrderDemoSet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-        before_ = setdir::TakeSnapshot();
-    }
-    setdir::TempSetDir dir_;
-    Snapshot before_;
-};
+using OrderDemoSet = batchrun::DemoSetTest;
 
 TEST_F(OrderDemoSet, RefusedChangesLeaveTheSetAlone) {
     struct Case {
