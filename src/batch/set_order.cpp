@@ -340,6 +340,26 @@ int RunReorder(int argc, char** argv) {
     return ChangeOrder("reorder", names, dryRun, [&](const SetImage& set) { return PlanReorder(set, order); });
 }
 
+namespace {
+
+// Reports each row that does not decode, in the words of kbm check; true when there is one.
+bool ReportDamaged(const std::string& name, const std::string& bytes, const SectionText& section) {
+    for (const long r : section.damaged) {
+        levels::LayoutRow row;
+        std::memcpy(&row, bytes.data() + r * levels::LayoutRowSize, sizeof row);
+        std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", name.c_str(), r / levels::RowsPerLevel + 1,
+                     r % levels::RowsPerLevel + 1, DescribeFault(DecodeRow(row)).c_str());
+    }
+    return !section.damaged.empty();
+}
+
+int DamagedExport() {
+    std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
+    return 1;
+}
+
+}  // namespace
+
 int RunExport(int argc, char** argv) {
     Options options("export", ExportHelp);
     SetNames names;
@@ -358,18 +378,7 @@ int RunExport(int argc, char** argv) {
             return 2;
         }
         const SectionText section = LayoutSectionText(bytes, raw);
-        bool damaged = false;
-        for (const long r : section.damaged) {
-            levels::LayoutRow row;
-            std::memcpy(&row, bytes.data() + r * levels::LayoutRowSize, sizeof row);
-            std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", operands[0].c_str(),
-                         r / levels::RowsPerLevel + 1, r % levels::RowsPerLevel + 1, DescribeFault(DecodeRow(row)).c_str());
-            damaged = true;
-        }
-        if (damaged) {
-            std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
-            return 1;
-        }
+        if (ReportDamaged(operands[0], bytes, section)) return DamagedExport();
         std::printf("%s\nlayout\n%s", LayoutTextFirstLine, section.text.c_str());
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
@@ -387,21 +396,12 @@ int RunExport(int argc, char** argv) {
     }
     bool damaged = false;
     std::string texts[2];
-    const LayoutImage* layouts[2] = {&set.start, &set.finish};
-    for (int i = 0; i < 2; ++i) {
-        const SectionText section = LayoutSectionText(layouts[i]->file.bytes, raw);
-        for (const long r : section.damaged) {
-            std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", layouts[i]->file.Shown().c_str(),
-                         r / levels::RowsPerLevel + 1, r % levels::RowsPerLevel + 1,
-                         DescribeFault(DecodeRow(layouts[i]->rows[static_cast<std::size_t>(r)])).c_str());
-            damaged = true;
-        }
-        texts[i] = section.text;
+    for (const FileImage* file : {&set.start.file, &set.finish.file}) {
+        const SectionText section = LayoutSectionText(file->bytes, raw);
+        damaged = ReportDamaged(file->Shown(), file->bytes, section) || damaged;
+        texts[file == &set.start.file ? 0 : 1] = section.text;
     }
-    if (damaged) {
-        std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
-        return 1;
-    }
+    if (damaged) return DamagedExport();
     std::fputs(SetLayoutText(texts[0], texts[1]).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
