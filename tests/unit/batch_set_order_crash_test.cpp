@@ -1,5 +1,6 @@
 // kbm reorder and kbm import killed at every file operation, with and without a power cut: after
-// the next start's recovery the set is the old one or the new one, never a mixture.
+// the next start's recovery the set is the old one or the new one, never a mixture. An error at any
+// operation leaves the old set, or the new one with the command's success.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,6 +71,17 @@ struct SetOrderCrashTest : ::testing::Test {
         EXPECT_EQ(mixed, 0);
         std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set\n", operations,
                     tried, mixed);
+        // A failing disk instead: the command puts back what it changed, or the change stands and it says so.
+        for (long at = 1; at <= operations; ++at) {
+            SCOPED_TRACE("error at operation " + std::to_string(at));
+            WriteSet(before);
+            fake::ResetFiles();
+            fake::FileFaults.failAt = at;
+            const int status = run();
+            fake::ResetFiles();
+            const Snapshot now = setdir::TakeSnapshot();
+            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status;
+        }
     }
 
     setdir::TempSetDir dir;
