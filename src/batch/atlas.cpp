@@ -162,8 +162,7 @@ int RunAtlas(int argc, char** argv) {
     Options options("atlas", AtlasHelp);
     SetNames names;
     std::string dir;
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
+    SetNameOptions(options, names, false);
     options.Value("--dir", dir);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
@@ -179,10 +178,7 @@ int RunAtlas(int argc, char** argv) {
         }
         out = std::string(here) + "/" + out;
     }
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-        std::fprintf(stderr, "kbm atlas: %s: %s\n", dir.c_str(), std::strerror(errno));
-        return 2;
-    }
+    if (!EnterFolder("atlas", dir)) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!ReportUnreadable(set, "atlas", true)) return 2;

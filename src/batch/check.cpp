@@ -11,6 +11,7 @@
 
 #include "batch/inspect.h"
 #include "batch/options.h"
+#include "levels/set_change.h"
 
 namespace batch {
 
@@ -57,18 +58,16 @@ std::string Plural(long n, const char* one, const char* many) {
 }
 
 std::string Quoted(const char* bytes, int length) {
-    std::string out = "\"";
-    for (int i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out + "\"";
+    return "\"" + Printable(std::string_view(bytes, static_cast<std::size_t>(length))) + "\"";
+}
+
+// A file whose size is not whole records of its kind.
+void PartRecord(const FileImage& file, long recordSize, Findings& out) {
+    const long size = static_cast<long>(file.bytes.size());
+    if (size % recordSize == 0) return;
+    out.Warning(file.Shown(), 0, 0,
+                "the size, " + Plural(size, "byte", "bytes") + ", is not whole " + std::to_string(recordSize) +
+                    "-byte records: " + Plural(size % recordSize, "byte", "bytes") + " after the last record");
 }
 
 void CheckLayout(const LayoutImage& layout, Findings& out) {
@@ -82,11 +81,7 @@ void CheckLayout(const LayoutImage& layout, Findings& out) {
         out.Warning(name, static_cast<int>(layout.Levels() + 1), 0,
                     Plural(layout.StrayRecords(), "stray record", "stray records") +
                         " after the last full level; the game does not see them, and a new level goes after them");
-    if (layout.ExtraBytes() > 0)
-        out.Warning(name, 0, 0,
-                    "the size, " + Plural(static_cast<long>(layout.file.bytes.size()), "byte", "bytes") +
-                        ", is not whole 15-byte records: " + Plural(layout.ExtraBytes(), "byte", "bytes") +
-                        " after the last record");
+    PartRecord(layout.file, levels::LayoutRowSize, out);
 }
 
 void CheckLevelCounts(const LevelSet& set, Findings& out) {
@@ -142,11 +137,7 @@ void CheckScoreboard(const LevelSet& set, Findings& out) {
                     Plural(static_cast<long>(scores.records.size()) - levels::ScoreboardRecords, "stray record",
                            "stray records") +
                         " after block 2's last level");
-    if (scores.ExtraBytes() > 0)
-        out.Warning(name, 0, 0,
-                    "the size, " + Plural(static_cast<long>(scores.file.bytes.size()), "byte", "bytes") +
-                        ", is not whole 25-byte records: " + Plural(scores.ExtraBytes(), "byte", "bytes") +
-                        " after the last record");
+    PartRecord(scores.file, levels::ScoreboardRecordSize, out);
 }
 
 void CheckBestScores(const LevelSet& set, Findings& out) {
@@ -165,13 +156,23 @@ void CheckBestScores(const LevelSet& set, Findings& out) {
 }
 
 void CheckLeftovers(const LevelSet& set, Findings& out) {
-    if (set.journal.Found())
-        out.Error(set.journal.Shown(), 0, 0,
-                  "a change of the set was interrupted; at its next start kbm puts the set back as it was before "
-                  "the change from this journal, or deletes the journal if it was not written to its end (then "
-                  "nothing had been changed yet); a journal that is not its own it leaves alone");
+    if (set.journal.Found()) {
+        if (set.changeUnderWay)
+            out.Error(set.journal.Shown(), 0, 0,
+                      "a change of the set is under way: another kbm holds the set, and removes this journal when "
+                      "the change is made; check again then");
+        else
+            out.Error(set.journal.Shown(), 0, 0,
+                      "a change of the set was interrupted (no kbm holds the set); at its next start kbm puts the set "
+                      "back as it was before the change from this journal, or deletes the journal if it was not "
+                      "written to its end (then nothing had been changed yet); a journal that is not its own it "
+                      "leaves alone");
+    }
     if (set.movesTemp.Found()) {
-        if (set.journal.Found())
+        if (set.journal.Found() && set.changeUnderWay)
+            out.Error(set.movesTemp.Shown(), 0, 0,
+                      "a move file in the middle of the change under way in " + set.journal.Shown());
+        else if (set.journal.Found())
             out.Error(set.movesTemp.Shown(), 0, 0,
                       "a move file in the middle of the interrupted change in " + set.journal.Shown() +
                           "; kbm gives it back its level's name when it puts the set back at its next start");
@@ -310,22 +311,23 @@ int RunCheck(int argc, char** argv) {
     Options options("check", CheckHelp);
     SetNames names;
     bool json = false, strict = false;
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
-    options.Value("--scores", names.scores);
+    SetNameOptions(options, names, true);
     options.Flag("--json", json);
     options.Flag("--strict", strict);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() > 1) return options.Usage("more than one folder given");
-    if (!operands.empty() && chdir(operands[0].c_str()) != 0) {
-        std::fprintf(stderr, "kbm check: %s: %s\n", operands[0].c_str(), std::strerror(errno));
-        return 2;
-    }
+    if (!EnterFolder("check", operands.empty() ? "" : operands[0])) return 2;
 
     LevelSet set;
     ReadLevelSet(set, names);
     if (!ReportUnreadable(set, "check")) return 2;
+    // A journal with a holder is a change still being made; the lock is only tried, never waited for.
+    if (set.journal.Found()) {
+        const int locked = levels::LockSet(false);
+        set.changeUnderWay = locked == EWOULDBLOCK;
+        if (locked == 0) levels::UnlockSet();
+    }
 
     std::vector<Finding> findings = CheckSet(set);
     bool failed = false;

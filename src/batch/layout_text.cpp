@@ -161,6 +161,20 @@ std::string SetLayoutText(const std::string& startText, const std::string& endTe
     return std::string(LayoutTextFirstLine) + "\nstart\n" + startText + "end\n" + endText;
 }
 
+std::vector<std::string_view> TextLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t stop = text.find('\n', at);
+        if (stop == std::string_view::npos) stop = text.size();
+        std::string_view line = text.substr(at, stop - at);
+        at = stop + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
     ParsedLayouts parsed;
     struct Section {
@@ -196,14 +210,8 @@ ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
                            " rows, not 7");
     };
 
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t stop = text.find('\n', at);
-        if (stop == std::string_view::npos) stop = text.size();
-        std::string_view line = text.substr(at, stop - at);
-        at = stop + 1;
+    for (const std::string_view line : TextLines(text)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::vector<std::string_view> words = Words(line);
         if (first) {
             first = false;

@@ -40,6 +40,9 @@ SectionText LayoutSectionText(const std::string& bytes, bool raw);
 // The text of a whole set: the first line, then the starting and the finishing positions.
 std::string SetLayoutText(const std::string& startText, const std::string& endText);
 
+// The lines of a text, without their line ends ("\n" or "\r\n"); a last line needs none.
+std::vector<std::string_view> TextLines(std::string_view text);
+
 // What import reads back: the two files' bytes, or the bad lines as "NAME:LINE: text".
 struct ParsedLayouts {
     std::string start, end;

@@ -15,14 +15,15 @@ namespace batch {
 
 namespace {
 
-// Reads a whole file in one read: opened as records of one byte its size is its record count, and
+// Reads a whole file in one read, opened only to read (a set on a read-only disk can be checked):
+// opened as records of one byte its size is its record count, and
 // the record size then becomes that size. An empty file is not read at all.
 void ReadWhole(FileImage& image, const std::vector<std::string>& folder, std::string_view name) {
     image.asked = std::string(name);
     image.name = EntryFor(folder, name);
     if (image.name.empty()) return;
     levels::RecordFile file;
-    image.error = levels::OpenRecordFile(file, image.name, 1);
+    image.error = levels::OpenRecordFileToRead(file, image.name, 1);
     if (image.error != 0) return;
     const long size = levels::RecordCount(file);
     // No file of a set comes near this; one that does is not read into memory whole.
@@ -44,19 +45,22 @@ std::vector<Record> RecordsOf(const std::string& bytes) {
     return records;
 }
 
-// "KBMOVE" + one or two digits + ".DAT", any case: the digits, else "".
-std::string MoveFileDigits(const std::string& name) {
-    constexpr std::size_t Prefix = 6, Suffix = 4;
-    if (name.size() < Prefix + 1 + Suffix || name.size() > Prefix + 2 + Suffix) return "";
-    if (strncasecmp(name.c_str(), "KBMOVE", Prefix) != 0) return "";
-    if (strcasecmp(name.c_str() + name.size() - Suffix, ".DAT") != 0) return "";
-    const std::string digits = name.substr(Prefix, name.size() - Prefix - Suffix);
-    for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return "";
-    return digits;
-}
-
 }  // namespace
+
+int MoveFileLevel(const std::string& entry, int& digits) {
+    constexpr std::size_t Prefix = 6, Suffix = 4;
+    digits = static_cast<int>(entry.size() - Prefix - Suffix);
+    if (entry.size() < Prefix + 1 + Suffix || digits > 2) return -1;
+    if (strncasecmp(entry.c_str(), "KBMOVE", Prefix) != 0 || strcasecmp(entry.c_str() + Prefix + digits, ".DAT") != 0)
+        return -1;
+    int level = 0;
+    for (int i = 0; i < digits; ++i) {
+        const char c = entry[Prefix + static_cast<std::size_t>(i)];
+        if (c < '0' || c > '9') return -1;
+        level = level * 10 + (c - '0');
+    }
+    return level;
+}
 
 std::string EntryFor(const std::vector<std::string>& folder, std::string_view name) {
     if (name.empty()) return "";
@@ -108,11 +112,12 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
 
     for (const std::string& entry : set.folder) {
-        const std::string digits = MoveFileDigits(entry);
-        if (digits.empty()) continue;
+        int digits = 0;
+        const int level = MoveFileLevel(entry, digits);
+        if (level < 0) continue;
         MoveFileEntry m;
-        m.level = std::stoi(digits);
-        m.levelText = digits;
+        m.level = level;
+        m.levelText = entry.substr(6, static_cast<std::size_t>(digits));
         if (readMoveFiles)
             ReadWhole(m.file, {entry}, entry);
         else
@@ -164,31 +169,32 @@ DecodedRow DecodeRow(const levels::LayoutRow& row) {
     return d;
 }
 
-std::string DescribeFault(const DecodedRow& row) {
-    auto printable = [](const std::string& text) {
-        std::string out;
-        for (unsigned char c : text) {
-            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-                out += static_cast<char>(c);
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            }
+std::string Printable(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
         }
-        return out;
-    };
+    }
+    return out;
+}
+
+std::string DescribeFault(const DecodedRow& row) {
     switch (row.fault) {
         case RowFault::None: return "";
         case RowFault::Length:
             return "length byte " + std::to_string(row.length) + " is not an even number from 8 to 14";
         case RowFault::NotColour:
-            return "pair " + std::to_string(row.pair) + " \"" + printable(row.text.substr(2 * (row.pair - 1), 2)) +
+            return "pair " + std::to_string(row.pair) + " \"" + Printable(row.text.substr(2 * (row.pair - 1), 2)) +
                    "\" is no colour code";
         case RowFault::BlackRectangle:
             return "pair " + std::to_string(row.pair) + " \"20\" is a black rectangle; black is always a square";
         case RowFault::Cells:
-            return "the shapes \"" + printable(row.text) + "\" fill " + std::to_string(row.cells) + " cells, not 7";
+            return "the shapes \"" + Printable(row.text) + "\" fill " + std::to_string(row.cells) + " cells, not 7";
     }
     return "";
 }

@@ -40,7 +40,6 @@ struct LayoutImage {
     // Row r (1-7) of level n (1-Levels()).
     const levels::LayoutRow& Row(long level, int row) const { return rows[(level - 1) * levels::RowsPerLevel + row - 1]; }
     long StrayRecords() const { return static_cast<long>(rows.size()) % levels::RowsPerLevel; }
-    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::LayoutRowSize; }
 };
 
 // The scoreboard: its whole 25-byte records, both blocks in one run.
@@ -52,7 +51,6 @@ struct ScoreboardImage {
     int LevelsInBlock(int block) const;
     // Entry e (1-10) of level L in block b, or nullptr when the file ends before it.
     const levels::ScoreboardRecord* Entry(int level, int block, int entry) const;
-    long ExtraBytes() const { return static_cast<long>(file.bytes.size()) % levels::ScoreboardRecordSize; }
 };
 
 // The best scores: only the first 198-byte record means anything.
@@ -79,6 +77,7 @@ struct LevelSet {
     // Left by a change that did not finish.
     FileImage journal;    // levels::JournalName
     FileImage movesTemp;  // "MOVES.TMP"
+    bool changeUnderWay = false;  // another kbm holds the set's lock (told only where a journal is found)
 
     long Levels() const;  // the larger of the two layout files' level counts
     // The move files found for a level, every spelling.
@@ -88,6 +87,10 @@ struct LevelSet {
 // Reads the set in the current folder. Files that are not there are left unfound; a found file that
 // cannot be read keeps its error. Move files' contents are read only with readMoveFiles.
 void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
+
+// The level a folder entry is the move file of, "KBMOVE" + one or two digits + ".DAT" in any case:
+// 0 to 99 (0 for KBMOVE0.DAT, which no level has), -1 for an entry that is none; `digits` 1 or 2.
+int MoveFileLevel(const std::string& entry, int& digits);
 
 // The folder's entry for `name` among `folder`: an exact match, else the first regardless of case.
 std::string EntryFor(const std::vector<std::string>& folder, std::string_view name);
@@ -120,6 +123,9 @@ struct DecodedRow {
 };
 
 DecodedRow DecodeRow(const levels::LayoutRow& row);
+// Stored bytes as a message shows them: printable ASCII as it is; quotes, backslashes and the rest
+// as \xHH.
+std::string Printable(std::string_view bytes);
 // One line for the user: why the row does not decode ("" for a row that does).
 std::string DescribeFault(const DecodedRow& row);
 

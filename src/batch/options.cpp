@@ -1,5 +1,8 @@
 #include "batch/options.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +77,18 @@ bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly
         readable = false;
     }
     return readable;
+}
+
+void SetNameOptions(Options& options, SetNames& names, bool scores) {
+    options.Value("--start", names.start);
+    options.Value("--finish", names.finish);
+    if (scores) options.Value("--scores", names.scores);
+}
+
+bool EnterFolder(const char* command, const std::string& folder) {
+    if (folder.empty() || chdir(folder.c_str()) == 0) return true;
+    std::fprintf(stderr, "kbm %s: %s: %s\n", command, folder.c_str(), std::strerror(errno));
+    return false;
 }
 
 }  // namespace batch

@@ -32,6 +32,12 @@ private:
     std::vector<NamedFlag> flags_;
 };
 
+// The options that name the set's files: --start and --finish, with `scores` --scores too.
+void SetNameOptions(Options& options, SetNames& names, bool scores);
+
+// Makes `folder` the current one (an empty name: stays); false, said on stderr, when it cannot.
+bool EnterFolder(const char* command, const std::string& folder);
+
 // Says on stderr why a set cannot be read: a layout file not found, or a file found that cannot be
 // read (only the layout files with layoutsOnly). False when there is such a file.
 bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly = false);

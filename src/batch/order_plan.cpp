@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "batch/level_set.h"
 #include "levels/layout_file.h"
 #include "levels/set_files.h"
 
@@ -61,19 +62,6 @@ std::vector<levels::EntryRename> OrderRenames(std::map<std::string, std::string>
 }
 
 }  // namespace
-
-int MoveFileLevel(const std::string& entry, int& digits) {
-    digits = static_cast<int>(entry.size()) - 10;
-    if (digits < 1 || digits > 2) return 0;
-    if (!SameLetters(entry.substr(0, 6), "KBMOVE") || !SameLetters(entry.substr(6 + digits), ".DAT")) return 0;
-    int level = 0;
-    for (int i = 0; i < digits; ++i) {
-        const char c = entry[6 + i];
-        if (c < '0' || c > '9') return 0;
-        level = level * 10 + (c - '0');
-    }
-    return level;
-}
 
 long CommonLevels(const SetImage& set) {
     return static_cast<long>(std::min(set.start.size(), set.end.size()) / LevelBytes);

@@ -38,8 +38,4 @@ OrderPlan PlanMove(const SetImage& set, int from, int to);
 // A whole new order of every level of the set: a permutation of 1..N.
 OrderPlan PlanReorder(const SetImage& set, const std::vector<int>& order);
 
-// The move file of a level: the folder's entry that names it, spelt with one digit or two (any case).
-// Returns the level (1-99) an entry names, 0 for an entry that is not a move file; `digits` is 1 or 2.
-int MoveFileLevel(const std::string& entry, int& digits);
-
 }  // namespace batch

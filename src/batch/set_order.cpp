@@ -78,9 +78,9 @@ constexpr char ImportHelp[] =
     "usage: kbm import [--dry-run] [--start NAME] [--finish NAME] FILE [DIR]\n"
     "\n"
     "Rebuilds the set's two layout files from FILE (- for standard input), the text kbm export writes.\n"
-    "Every bad line is reported as FILE:LINE: text, and then nothing is written. Each layout file is\n"
-    "replaced whole: the new file is written and flushed under another name, then put in the old one's\n"
-    "place, so that whatever happens the file is the old one or the new one. The scoreboard, best scores\n"
+    "Every bad line is reported as FILE:LINE: text, and then nothing is written. Both layout files\n"
+    "change as one change of the set, made whole or not at all: after a kill or a power cut the next kbm\n"
+    "in the folder puts the old pair back. The files keep their permissions. The scoreboard, best scores\n"
     "and move files are left alone; import says so when the number of levels changes.\n"
     "\n"
     "  --dry-run      read and check FILE, say what would change, change nothing\n"
@@ -88,9 +88,6 @@ constexpr char ImportHelp[] =
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "\n"
     "Exit status: 0 done, 1 bad lines in FILE or refused, 2 bad arguments or a file that cannot be read or written.\n";
-
-// The new layout file is written under this name before it takes the old one's place.
-constexpr char ImportTempName[] = "KBMIMPRT.TMP";
 
 // Reads a whole file by its path, or standard input for "-"; 0 or the system's error number.
 int ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -110,11 +107,9 @@ int ReadWholeFile(const std::string& path, std::string& bytes) {
     return got < 0 ? static_cast<int>(-got) : 0;
 }
 
-bool EnterFolder(const char* command, const std::vector<std::string>& operands, std::size_t index) {
-    if (operands.size() <= index) return true;
-    if (chdir(operands[index].c_str()) == 0) return true;
-    std::fprintf(stderr, "kbm %s: %s: %s\n", command, operands[index].c_str(), std::strerror(errno));
-    return false;
+// The folder operand at `index`, when there is one.
+bool EnterFolderOperand(const char* command, const std::vector<std::string>& operands, std::size_t index) {
+    return operands.size() <= index || batch::EnterFolder(command, operands[index]);
 }
 
 // The set's lock for the length of a command; a set another kbm is changing is left alone.
@@ -226,12 +221,6 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan pl
     return 2;
 }
 
-void SetNameOptions(Options& options, SetNames& names, bool scores) {
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
-    if (scores) options.Value("--scores", names.scores);
-}
-
 // Swap and move: two levels, then the folder.
 int TwoLevelCommand(const char* command, const char* help, int argc, char** argv,
                     OrderPlan (*plan)(const SetImage&, int, int)) {
@@ -246,7 +235,7 @@ int TwoLevelCommand(const char* command, const char* help, int argc, char** argv
     const int a = LevelArgument(operands[0]), b = LevelArgument(operands[1]);
     for (int i = 0; i < 2; ++i)
         if ((i == 0 ? a : b) == 0) return options.Usage("\"" + operands[i] + "\" is not a level from 1 to 99");
-    if (!EnterFolder(command, operands, 2)) return 2;
+    if (!EnterFolderOperand(command, operands, 2)) return 2;
     return ChangeOrder(command, names, dryRun, [&](const SetImage& set) { return plan(set, a, b); });
 }
 
@@ -329,12 +318,9 @@ int RunReorder(int argc, char** argv) {
             return 2;
         }
         // One level a line; comments and blank lines skipped.
-        std::size_t at = 0, line = 0;
-        while (at < bytes.size()) {
-            std::size_t stop = bytes.find('\n', at);
-            if (stop == std::string::npos) stop = bytes.size();
-            std::string text = bytes.substr(at, stop - at);
-            at = stop + 1;
+        std::size_t line = 0;
+        for (const std::string_view lineText : TextLines(bytes)) {
+            std::string text(lineText);
             ++line;
             while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
             const std::size_t start = text.find_first_not_of(" \t");
@@ -350,9 +336,29 @@ int RunReorder(int argc, char** argv) {
     std::string why;
     const std::vector<int> order = OrderArgument(list, why);
     if (order.empty()) return file.empty() ? options.Usage(why) : (std::fprintf(stderr, "kbm reorder: %s: %s\n", file.c_str(), why.c_str()), 1);
-    if (!EnterFolder("reorder", operands, folder)) return 2;
+    if (!EnterFolderOperand("reorder", operands, folder)) return 2;
     return ChangeOrder("reorder", names, dryRun, [&](const SetImage& set) { return PlanReorder(set, order); });
 }
+
+namespace {
+
+// Reports each row that does not decode, in the words of kbm check; true when there is one.
+bool ReportDamaged(const std::string& name, const std::string& bytes, const SectionText& section) {
+    for (const long r : section.damaged) {
+        levels::LayoutRow row;
+        std::memcpy(&row, bytes.data() + r * levels::LayoutRowSize, sizeof row);
+        std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", name.c_str(), r / levels::RowsPerLevel + 1,
+                     r % levels::RowsPerLevel + 1, DescribeFault(DecodeRow(row)).c_str());
+    }
+    return !section.damaged.empty();
+}
+
+int DamagedExport() {
+    std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
+    return 1;
+}
+
+}  // namespace
 
 int RunExport(int argc, char** argv) {
     Options options("export", ExportHelp);
@@ -372,23 +378,12 @@ int RunExport(int argc, char** argv) {
             return 2;
         }
         const SectionText section = LayoutSectionText(bytes, raw);
-        bool damaged = false;
-        for (const long r : section.damaged) {
-            levels::LayoutRow row;
-            std::memcpy(&row, bytes.data() + r * levels::LayoutRowSize, sizeof row);
-            std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", operands[0].c_str(),
-                         r / levels::RowsPerLevel + 1, r % levels::RowsPerLevel + 1, DescribeFault(DecodeRow(row)).c_str());
-            damaged = true;
-        }
-        if (damaged) {
-            std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
-            return 1;
-        }
+        if (ReportDamaged(operands[0], bytes, section)) return DamagedExport();
         std::printf("%s\nlayout\n%s", LayoutTextFirstLine, section.text.c_str());
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
 
-    if (!EnterFolder("export", operands, 0)) return 2;
+    if (!EnterFolderOperand("export", operands, 0)) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!ReportUnreadable(set, "export")) return 2;
@@ -401,62 +396,15 @@ int RunExport(int argc, char** argv) {
     }
     bool damaged = false;
     std::string texts[2];
-    const LayoutImage* layouts[2] = {&set.start, &set.finish};
-    for (int i = 0; i < 2; ++i) {
-        const SectionText section = LayoutSectionText(layouts[i]->file.bytes, raw);
-        for (const long r : section.damaged) {
-            std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", layouts[i]->file.Shown().c_str(),
-                         r / levels::RowsPerLevel + 1, r % levels::RowsPerLevel + 1,
-                         DescribeFault(DecodeRow(layouts[i]->rows[static_cast<std::size_t>(r)])).c_str());
-            damaged = true;
-        }
-        texts[i] = section.text;
+    for (const FileImage* file : {&set.start.file, &set.finish.file}) {
+        const SectionText section = LayoutSectionText(file->bytes, raw);
+        damaged = ReportDamaged(file->Shown(), file->bytes, section) || damaged;
+        texts[file == &set.start.file ? 0 : 1] = section.text;
     }
-    if (damaged) {
-        std::fprintf(stderr, "kbm export: rows that do not decode; --raw keeps them as they are\n");
-        return 1;
-    }
+    if (damaged) return DamagedExport();
     std::fputs(SetLayoutText(texts[0], texts[1]).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
-
-namespace {
-
-// Writes `bytes` as a new file and puts it in the place of `name`: a kill at any moment leaves the
-// old file or the new one. 0 or the system's error number, with the failed step in `step`.
-int ReplaceFile(const std::string& name, const std::string& bytes, const char*& step) {
-    if (platform::KindOf(ImportTempName) != platform::EntryKind::None) {
-        step = "remove the earlier import's";
-        if (const int r = platform::RemoveEntry(ImportTempName); r < 0) return -r;
-    }
-    step = "create";
-    const int fd = platform::OpenFile(ImportTempName, platform::OpenMode::CreateNew);
-    if (fd < 0) return -fd;
-    long result = 0;
-    if (!bytes.empty()) {
-        step = "write";
-        result = platform::WriteAt(fd, bytes.data(), bytes.size(), 0);
-        if (result >= 0 && result != static_cast<long>(bytes.size())) result = -101;
-    }
-    if (result >= 0) {
-        step = "flush";
-        result = platform::FlushFile(fd);
-    }
-    platform::CloseFile(fd);
-    if (result >= 0) {
-        step = "replace";
-        result = platform::ReplaceEntry(ImportTempName, name);
-    }
-    if (result < 0) {
-        platform::RemoveEntry(ImportTempName);
-        return static_cast<int>(-result);
-    }
-    step = "flush the folder after";
-    const int flushed = platform::FlushFolder();
-    return flushed < 0 ? -flushed : 0;
-}
-
-}  // namespace
 
 int RunImport(int argc, char** argv) {
     Options options("import", ImportHelp);
@@ -480,7 +428,7 @@ int RunImport(int argc, char** argv) {
         std::fprintf(stderr, "kbm import: nothing written\n");
         return 1;
     }
-    if (!EnterFolder("import", operands, 1)) return 2;
+    if (!EnterFolderOperand("import", operands, 1)) return 2;
 
     CommandLock lock("import");
     if (!lock.Held()) return 1;
@@ -491,11 +439,12 @@ int RunImport(int argc, char** argv) {
     if (!DistinctFiles(set, "import", false)) return 1;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
-    // A layout file that could not be written in place (read-only, say) is not replaced either.
+    // A layout file that cannot be written (read-only, say) stops the import before any change; a
+    // dry run needs only to read.
     for (const LayoutImage* layout : layouts) {
         if (!layout->file.Found()) continue;
         int error = layout->file.error;
-        if (error == 0) {
+        if (error == 0 && !dryRun) {
             const int fd = platform::OpenFile(layout->file.name, platform::OpenMode::ReadWrite);
             if (fd < 0) error = -fd;
             else platform::CloseFile(fd);
@@ -509,20 +458,34 @@ int RunImport(int argc, char** argv) {
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
     const long newLevels = static_cast<long>(std::max(parsed.start.size(), parsed.end.size()) /
                                              (levels::RowsPerLevel * levels::LayoutRowSize));
+    // Both files in one change of the set: after a kill the next kbm puts back the old pair.
+    levels::SetChange change;
+    change.what = "import of " + (file == "-" ? std::string("the standard input") : file);
     for (int i = 0; i < 2; ++i) {
-        const std::string name = layouts[i]->file.Found() ? layouts[i]->file.name : layouts[i]->file.asked;
-        const bool same = layouts[i]->file.Found() && layouts[i]->file.bytes == *bytes[i];
+        const FileImage& layout = layouts[i]->file;
+        const std::string name = layout.Found() ? layout.name : layout.asked;
+        const bool same = layout.Found() && layout.bytes == *bytes[i];
         if (dryRun) {
             std::printf("%s %s: %zu bytes (%zu levels)\n", same ? "unchanged" : "would write", name.c_str(),
                         bytes[i]->size(), bytes[i]->size() / (levels::RowsPerLevel * levels::LayoutRowSize));
             continue;
         }
         if (same) continue;
-        const char* step = "";
-        if (const int error = ReplaceFile(name, *bytes[i], step); error != 0) {
-            std::fprintf(stderr, "kbm import: %s %s: %s; %s\n", step, name.c_str(),
-                         error == 101 ? "short write" : std::strerror(error),
-                         i == 0 ? "nothing written" : (std::string(layouts[0]->file.Shown()) + " is the new one").c_str());
+        if (!layout.Found()) change.creates.push_back(name);
+        if (!bytes[i]->empty()) change.writes.push_back({name, 0, *bytes[i]});
+        if (layout.Found() && layout.bytes.size() > bytes[i]->size())
+            change.lengths.push_back({name, static_cast<long>(bytes[i]->size())});
+    }
+    if (!change.creates.empty() || !change.writes.empty() || !change.lengths.empty()) {
+        const levels::ChangeResult result = levels::ApplyChange(change);
+        if (result.error != 0) {
+            std::fprintf(stderr, "kbm import: %s of %s failed: %s; %s\n", result.operation.c_str(),
+                         result.file.c_str(),
+                         result.error == 100   ? "short read"
+                         : result.error == 101 ? "short write"
+                                               : std::strerror(result.error),
+                         result.restored ? "nothing written"
+                                         : "the set is not yet back as it was: the next kbm in this folder puts it back");
             return 2;
         }
     }

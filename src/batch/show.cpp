@@ -135,16 +135,12 @@ int RunShow(int argc, char** argv) {
     SetNames names;
     std::string dir;
     bool plain = false;
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
+    SetNameOptions(options, names, false);
     options.Value("--dir", dir);
     options.Flag("--plain", plain);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (!dir.empty() && chdir(dir.c_str()) != 0) {
-        std::fprintf(stderr, "kbm show: %s: %s\n", dir.c_str(), std::strerror(errno));
-        return 2;
-    }
+    if (!EnterFolder("show", dir)) return 2;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!ReportUnreadable(set, "show", true)) return 2;

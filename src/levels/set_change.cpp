@@ -17,10 +17,13 @@ namespace levels {
 namespace {
 
 constexpr char Magic[8] = {'K', 'B', 'M', 'J', 'O', 'U', 'R', 'N'};
-constexpr uint32_t Version = 1;
+// 2: a file may be one the change creates (its old size is -1).
+constexpr uint32_t Version = 2;
+constexpr long Absent = -1;
 constexpr std::size_t HeaderSize = sizeof Magic + 4 + 4 + 8;  // magic, version, body length, checksum
 
-// One written file: its size before the change and the bytes the change writes over, in order.
+// One written file: its size before the change (Absent: the change creates it) and the bytes the
+// change writes over, in order.
 struct FileImage {
     std::string name;
     long size = 0;
@@ -160,28 +163,48 @@ struct Failure {
     }
 };
 
-// Reads the bytes each write will replace (shorter where the write reaches past the end).
+// Reads the bytes each write, and each cut, will replace (shorter where a write reaches past the end).
 bool ReadImages(const SetChange& change, Journal& journal, std::map<std::string, int>& fds, Failure& failure) {
     std::map<std::string, std::size_t> index;
-    for (const RecordWrite& w : change.writes) {
-        if (index.count(w.file) == 0) {
-            const int fd = platform::OpenFile(w.file, platform::OpenMode::ReadWrite);
-            if (!failure.Check(fd, "open", w.file)) return false;
-            fds[w.file] = fd;
+    // A file the change creates is opened once the journal is on the disk.
+    for (const std::string& name : change.creates) {
+        if (!failure.Check(platform::KindOf(name) == platform::EntryKind::None ? 0 : -EEXIST, "create", name))
+            return false;
+        index[name] = journal.files.size();
+        journal.files.push_back({name, Absent, {}});
+    }
+    auto image = [&](const std::string& name) -> FileImage* {
+        if (index.count(name) == 0) {
+            const int fd = platform::OpenFile(name, platform::OpenMode::ReadWrite);
+            if (!failure.Check(fd, "open", name)) return nullptr;
+            fds[name] = fd;
             const long size = platform::FileSize(fd);
-            if (!failure.Check(size, "size", w.file)) return false;
-            index[w.file] = journal.files.size();
-            journal.files.push_back({w.file, size, {}});
+            if (!failure.Check(size, "size", name)) return nullptr;
+            index[name] = journal.files.size();
+            journal.files.push_back({name, size, {}});
         }
-        FileImage& image = journal.files[index[w.file]];
-        RecordWrite before{w.file, w.offset, ""};
-        const long present = image.size - w.offset;
+        return &journal.files[index[name]];
+    };
+    auto keep = [&](FileImage& file, long offset, std::size_t length) {
+        RecordWrite before{file.name, offset, ""};
+        const long present = file.size - offset;
         if (present > 0) {
-            before.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(present), w.bytes.size()));
-            const long got = platform::ReadAt(fds[w.file], before.bytes.data(), before.bytes.size(), w.offset);
-            if (!failure.Check(got, "read", w.file, static_cast<long>(before.bytes.size()))) return false;
+            before.bytes.resize(std::min<std::size_t>(static_cast<std::size_t>(present), length));
+            const long got = platform::ReadAt(fds[file.name], before.bytes.data(), before.bytes.size(), offset);
+            if (!failure.Check(got, "read", file.name, static_cast<long>(before.bytes.size()))) return false;
         }
-        image.before.push_back(before);
+        file.before.push_back(before);
+        return true;
+    };
+    for (const RecordWrite& w : change.writes) {
+        FileImage* file = image(w.file);
+        if (file == nullptr || !keep(*file, w.offset, w.bytes.size())) return false;
+    }
+    for (const FileLength& cut : change.lengths) {
+        FileImage* file = image(cut.file);
+        if (file == nullptr) return false;
+        if (file->size > cut.size && !keep(*file, cut.size, static_cast<std::size_t>(file->size - cut.size)))
+            return false;
     }
     return true;
 }
@@ -255,8 +278,15 @@ bool PlanRenames(const SetChange& change, Journal& journal, Failure& failure) {
     return true;
 }
 
-// Puts a file's before-images back, the earliest last, and its old size; flushed.
+// Puts a file's before-images back, the earliest last, and its old size; flushed. A file the
+// change created is removed.
 bool RestoreFile(const FileImage& image, int fd, Failure& failure) {
+    if (image.size == Absent) {
+        if (fd >= 0) platform::CloseFile(fd);
+        return platform::KindOf(image.name) == platform::EntryKind::None ||
+               (failure.Check(platform::RemoveEntry(image.name), "remove", image.name) &&
+                failure.Check(platform::FlushFolder(), "flush", "."));
+    }
     for (auto w = image.before.rbegin(); w != image.before.rend(); ++w)
         if (!failure.Check(platform::WriteAt(fd, w->bytes.data(), w->bytes.size(), w->offset), "write", image.name,
                            static_cast<long>(w->bytes.size())))
@@ -277,8 +307,11 @@ void CloseAll(std::map<std::string, int>& fds) {
 bool RollBack(const Journal& journal, long renamed, std::map<std::string, int>& fds) {
     Failure failure;
     if (!UndoRenames(journal.renames, renamed, failure)) return false;
-    for (const FileImage& image : journal.files)
-        if (!RestoreFile(image, fds[image.name], failure)) return false;
+    for (const FileImage& image : journal.files) {
+        const auto fd = fds.find(image.name);
+        if (!RestoreFile(image, fd == fds.end() ? -1 : fd->second, failure)) return false;
+        if (image.size == Absent && fd != fds.end()) fds.erase(fd);
+    }
     return RemoveJournal(failure);
 }
 
@@ -310,9 +343,16 @@ ChangeResult ApplyChange(const SetChange& change) {
         return {failure.error, failure.operation, failure.file, true};
     }
     bool done = true;
+    for (auto c = change.creates.begin(); done && c != change.creates.end(); ++c) {
+        const int fd = platform::OpenFile(*c, platform::OpenMode::CreateNew);
+        done = failure.Check(fd, "create", *c);
+        if (done) fds[*c] = fd;
+    }
     for (auto w = change.writes.begin(); done && w != change.writes.end(); ++w)
         done = failure.Check(platform::WriteAt(fds[w->file], w->bytes.data(), w->bytes.size(), w->offset), "write",
                              w->file, static_cast<long>(w->bytes.size()));
+    for (auto cut = change.lengths.begin(); done && cut != change.lengths.end(); ++cut)
+        done = failure.Check(platform::TruncateFile(fds[cut->file], cut->size), "truncate", cut->file);
     // One flush for each file, however many writes it took.
     for (auto f = fds.begin(); done && f != fds.end(); ++f)
         done = failure.Check(platform::FlushFile(f->second), "flush", f->first);
@@ -322,7 +362,8 @@ ChangeResult ApplyChange(const SetChange& change) {
         done = failure.Check(platform::RenameEntry(r.from, r.to), "rename", r.from);
         if (done) ++renamed;
     }
-    if (done && !change.renames.empty()) done = failure.Check(platform::FlushFolder(), "flush", ".");
+    if (done && !(change.renames.empty() && change.creates.empty()))
+        done = failure.Check(platform::FlushFolder(), "flush", ".");
     // Once the journal is gone the change stands; a failing last flush of the folder could at
     // worst bring the journal back after a power cut, and the set would then be put back whole.
     if (done) done = failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName);
@@ -375,6 +416,10 @@ Recovery RecoverSet() {
         bool restored = UndoRenames(journal.renames, -1, failure);
         for (const FileImage& image : journal.files) {
             if (!restored) break;
+            if (image.size == Absent) {
+                restored = RestoreFile(image, -1, failure);
+                continue;
+            }
             const int file = platform::OpenFile(image.name, platform::OpenMode::ReadWrite);
             restored = failure.Check(file, "open", image.name) && RestoreFile(image, file, failure);
             if (file >= 0) platform::CloseFile(file);

@@ -23,10 +23,18 @@ struct EntryRename {
     std::string from, to;
 };
 
+// A file's size once the writes are made, when it is to be cut shorter than it was.
+struct FileLength {
+    std::string file;
+    long size = 0;
+};
+
 struct SetChange {
     std::string what;                   // for the user: "swap of levels 3 and 9"
     std::vector<EntryRename> renames;   // made in this order, after the writes, each file flushed
     std::vector<RecordWrite> writes;    // any number to a file: one flush per file
+    std::vector<FileLength> lengths;    // after the writes
+    std::vector<std::string> creates;   // files not there yet, made empty before the writes; removed again when put back
 };
 
 // How a change ended. error 0: made whole. Otherwise the system's error number (100/101 for short

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 
@@ -121,14 +122,7 @@ RowCells CellsOf(const std::string& stored) {
     return cells;
 }
 
-class AtlasDemo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-    }
-    setdir::TempSetDir dir_;
-};
+using AtlasDemo = batchrun::DemoSetTest;
 
 TEST_F(AtlasDemo, RenderedCellsAreTheVgaColoursAndRectanglesOneShape) {
     const batchrun::Result r = Kbm({"atlas", "atlas.svg"});

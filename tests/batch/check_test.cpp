@@ -1,5 +1,7 @@
 // kbm check on the demo set, damaged one way at a time.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 
@@ -15,15 +18,7 @@ namespace {
 
 using batchrun::Kbm;
 
-// The demo set: six levels, full scoreboard, best scores, move files of levels 1, 2 and 4.
-class DemoSet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-    }
-    setdir::TempSetDir dir_;
-};
+using DemoSet = batchrun::DemoSetTest;
 
 std::string Row(const std::string& text) { return std::string(1, static_cast<char>(text.size())) + text + std::string(14 - text.size(), ' '); }
 
@@ -83,9 +78,9 @@ TEST_F(DemoSet, EachDamageGivesItsOneFinding) {
         {"best scores short", [] { Resize("KBBEST.DAT", 100); }, {},
          "KBBEST.DAT: error: 100 bytes, shorter than its 198-byte record of 99 best scores\n", 1},
         {"journal left", [] { ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "torn")); }, {},
-         "KBMJOURN.JNL: error: a change of the set was interrupted; at its next start kbm puts the set back as it "
-         "was before the change from this journal, or deletes the journal if it was not written to its end (then "
-         "nothing had been changed yet); a journal that is not its own it leaves alone\n", 1},
+         "KBMJOURN.JNL: error: a change of the set was interrupted (no kbm holds the set); at its next start kbm "
+         "puts the set back as it was before the change from this journal, or deletes the journal if it was not "
+         "written to its end (then nothing had been changed yet); a journal that is not its own it leaves alone\n", 1},
         {"MOVES.TMP without a journal", [] { ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "moves")); }, {},
          "MOVES.TMP: error: a move file left by a swap that was interrupted without a journal; kbm leaves it as it "
          "is: rename it to the move file of the level that has lost its own\n", 1},
@@ -285,6 +280,27 @@ private:
     std::string s_;
     std::size_t i_ = 0;
 };
+
+TEST_F(DemoSet, AJournalWhoseSetAnotherKbmHoldsIsAChangeUnderWay) {
+    ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "j"));
+    ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "m"));
+    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as another kbm in the middle of a swap
+    const batchrun::Result held = Kbm({"check"});
+    close(fd);
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out,
+              "KBMJOURN.JNL: error: a change of the set is under way: another kbm holds the set, and removes this "
+              "journal when the change is made; check again then\n"
+              "MOVES.TMP: error: a move file in the middle of the change under way in KBMJOURN.JNL\n");
+    // Let go: the same files are what an interrupted change left.
+    const batchrun::Result left = Kbm({"check"});
+    EXPECT_EQ(left.out.substr(0, 71), "KBMJOURN.JNL: error: a change of the set was interrupted (no kbm holds ");
+    EXPECT_NE(left.out.find("MOVES.TMP: error: a move file in the middle of the interrupted change"), std::string::npos)
+        << left.out;
+    EXPECT_EQ(setdir::ReadBytes("KBMJOURN.JNL"), "j") << "check changes nothing";
+}
 
 TEST_F(DemoSet, JsonCarriesTheSameFindings) {
     const std::string row = setdir::ReadBytes("KBSTART.DAT").substr(RowOffset(2, 3), 15);

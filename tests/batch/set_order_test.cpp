@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 
@@ -17,17 +18,7 @@ namespace {
 using batchrun::Kbm;
 using setdir::Snapshot;
 
-// The demo set: six levels, full scoreboard, best scores, move files of levels 1, 2 and 4.
-class OrderDemoSet : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-        before_ = setdir::TakeSnapshot();
-    }
-    setdir::TempSetDir dir_;
-    Snapshot before_;
-};
+using OrderDemoSet = batchrun::DemoSetTest;
 
 TEST_F(OrderDemoSet, RefusedChangesLeaveTheSetAlone) {
     struct Case {
@@ -151,6 +142,55 @@ TEST_F(OrderDemoSet, AReadOnlyLayoutFileIsNotReplaced) {
     });
     EXPECT_EQ(answer, "2 kbm import: KBSTART.DAT: Permission denied; nothing written\n");
     EXPECT_TRUE(setdir::TakeSnapshot() == before);
+}
+
+TEST_F(OrderDemoSet, ImportKeepsEachFilesPermissions) {
+    std::string text = Kbm({"export"}).out;
+    const std::size_t end = text.find("\nend\n") + 5;
+    // Both files changed: the first row of each file's first level, the later one first.
+    for (const std::size_t from : {text.find("level 1\n", end) + 8, text.find("level 1\n") + 8})
+        text.replace(from, text.find('\n', from) - from, "BKBLGRCY SRRR");
+    setdir::WriteBytes("set.txt", text);
+    const struct {
+        const char* file;
+        mode_t mode;
+    } Files[] = {{"KBSTART.DAT", 0604}, {"KBEND.DAT", 0660}};
+    for (const auto& f : Files) ASSERT_EQ(chmod(f.file, f.mode), 0);
+    const batchrun::Result r = Kbm({"import", "set.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const auto& f : Files) {
+        SCOPED_TRACE(f.file);
+        struct stat st;
+        ASSERT_EQ(stat(f.file, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, f.mode);
+        EXPECT_NE(setdir::ReadBytes(f.file), before_.at(f.file));
+    }
+}
+
+TEST_F(OrderDemoSet, AReadOnlySetIsReadAsAWritableOne) {
+    setdir::WriteBytes("set.txt", Kbm({"export"}).out);
+    const std::vector<std::vector<std::string>> Commands = {
+        {"check"},           {"show", "--plain", "2"},       {"atlas", "-"},
+        {"export"},          {"swap", "--dry-run", "2", "4"}, {"move", "--dry-run", "1", "6"},
+        {"reorder", "--dry-run", "6-1"}, {"import", "--dry-run", "set.txt"},
+    };
+    auto runAll = [&Commands] {
+        std::string answers;
+        for (const auto& args : Commands) {
+            const batchrun::Result r = Kbm(args);
+            answers += args[0] + " " + std::to_string(r.status) + "\n" + r.out + r.err + "\n";
+        }
+        return answers;
+    };
+    const std::string writable = runAll();
+    for (const auto& args : Commands) EXPECT_EQ(writable.find(args[0] + " 2\n"), std::string::npos) << args[0];
+    // Neither the files nor the folder writable, as package data or a read-only disk.
+    for (const auto& [name, bytes] : setdir::TakeSnapshot()) ASSERT_EQ(chmod(name.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(".", 0555), 0);
+    const Snapshot before = setdir::TakeSnapshot();
+    EXPECT_EQ(setdir::AsOrdinaryUser(runAll), writable);
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
+    ASSERT_EQ(chmod(".", 0755), 0);
 }
 
 TEST_F(OrderDemoSet, BadLinesAreToldByNumberAndNothingIsWritten) {

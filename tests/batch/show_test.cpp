@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
 #include "unit/level_set_dir.h"
 #ifdef KBM_HAVE_VTERM
@@ -16,14 +17,7 @@ namespace {
 
 using batchrun::Kbm;
 
-class ShowDemo : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.Ok());
-        ASSERT_TRUE(batchrun::MakeDemoSet());
-    }
-    setdir::TempSetDir dir_;
-};
+using ShowDemo = batchrun::DemoSetTest;
 
 // The demo's level 1 (its finish is the start turned half a turn); level 2 with a damaged row in the
 // start and no finish at all.

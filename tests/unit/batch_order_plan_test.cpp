@@ -294,4 +294,21 @@ TEST(OrderArguments, LevelsAndRangesAsTyped) {
     }
 }
 
+TEST(MoveFileNames, OneOrTwoDigitsInAnyCase) {
+    const struct {
+        const char* name;
+        int level, digits;
+    } Cases[] = {
+        {"KBMOVE7.DAT", 7, 1},  {"kbmove07.dat", 7, 2}, {"KBMOVE99.DAT", 99, 2}, {"KBMOVE0.DAT", 0, 1},
+        {"KBMOVE.DAT", -1, 0},  {"KBMOVE100.DAT", -1, 0}, {"KBMOVE1A.DAT", -1, 0}, {"KBMOVE7.DAX", -1, 0},
+        {"XBMOVE7.DAT", -1, 0}, {"MOVES.TMP", -1, 0},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        int digits = 0;
+        EXPECT_EQ(batch::MoveFileLevel(c.name, digits), c.level);
+        if (c.level >= 0) EXPECT_EQ(digits, c.digits);
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // kbm reorder and kbm import killed at every file operation, with and without a power cut: after
-// the next start's recovery the set is the old one or the new one, never a mixture.
+// the next start's recovery the set is the old one or the new one, never a mixture. An error at any
+// operation leaves the old set, or the new one with the command's success.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,20 +39,15 @@ struct SetOrderCrashTest : ::testing::Test {
         for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
     }
 
-    // Every crash point of `run` on `before`: the set is `before` or `after` once recovered (or,
-    // with `firstAlone`, `before` with that file from `after`: the file replaced first), and each
-    // file named in `whole` is one of its two forms at every point, recovered or not.
-    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run, const std::vector<std::string>& whole,
-                         const std::string& firstAlone = "") {
+    // Every crash point of `run` on `before`: once recovered the set is `before` or `after`.
+    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run) {
         WriteSet(before);
         fake::ResetFiles();
         ASSERT_EQ(run(), 0);
         const long operations = fake::FileOperations;
         const Snapshot after = setdir::TakeSnapshot();
         ASSERT_NE(after, before);
-        Snapshot between = before;
-        if (!firstAlone.empty()) between[firstAlone] = after.at(firstAlone);
-        int mixed = 0, half = 0;
+        int mixed = 0, tried = 0;
         for (fake::PowerCut cut : {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast})
             for (long at = 1; at <= operations; ++at) {
                 SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
@@ -67,19 +63,25 @@ struct SetOrderCrashTest : ::testing::Test {
                 }
                 EXPECT_TRUE(crashed);
                 fake::ResetFiles();
-                for (const std::string& name : whole) {
-                    const std::string now = setdir::ReadBytes(name);
-                    EXPECT_TRUE(now == before.at(name) || now == after.at(name)) << name;
-                }
                 levels::RecoverSet();
-                Snapshot now = setdir::TakeSnapshot();
-                now.erase("KBMIMPRT.TMP");  // a kill may leave the new file unplaced; the next import removes it
-                if (!firstAlone.empty() && now == between) ++half;
-                else if (now != before && now != after) ++mixed;
+                const Snapshot now = setdir::TakeSnapshot();
+                ++tried;
+                if (now != before && now != after) ++mixed;
             }
         EXPECT_EQ(mixed, 0);
-        std::printf("%ld file operations, each a crash point three ways; %d left the first file alone new\n",
-                    operations, half);
+        std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set\n", operations,
+                    tried, mixed);
+        // A failing disk instead: the command puts back what it changed, or the change stands and it says so.
+        for (long at = 1; at <= operations; ++at) {
+            SCOPED_TRACE("error at operation " + std::to_string(at));
+            WriteSet(before);
+            fake::ResetFiles();
+            fake::FileFaults.failAt = at;
+            const int status = run();
+            fake::ResetFiles();
+            const Snapshot now = setdir::TakeSnapshot();
+            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status;
+        }
     }
 
     setdir::TempSetDir dir;
@@ -100,20 +102,31 @@ TEST_F(SetOrderCrashTest, ReorderIsWholeOrNotAtAll) {
     before["KBMOVE03.DAT"] = "m3";
     before["KBMOVE05.DAT"] = "m5";
     before["KBMOVE12.DAT"] = "m12";
-    CrashEverywhere(before, [] { return RunCommand(batch::RunReorder, {"reorder", "2,3,1,4,6,5,7-11,12"}); }, {});
+    CrashEverywhere(before, [] { return RunCommand(batch::RunReorder, {"reorder", "2,3,1,4,6,5,7-11,12"}); });
 }
 
-TEST_F(SetOrderCrashTest, ImportReplacesEachLayoutFileWhole) {
-    const Snapshot before = Set(4);
-    // The text of a set of 6 levels, made by export on another set.
-    WriteSet(Set(6));
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
-    const std::string text = testing::internal::GetCapturedStdout();
-    Snapshot withText = before;
-    withText["set.txt"] = text;
-    CrashEverywhere(withText, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
-                    {"KBSTART.DAT", "KBEND.DAT"}, "KBSTART.DAT");
+TEST_F(SetOrderCrashTest, ImportChangesBothLayoutFilesAsOne) {
+    struct Case {
+        const char* name;
+        int levelsBefore, levelsText;
+        bool startThere;
+    } const Cases[] = {
+        {"more levels", 4, 6, true},
+        {"fewer levels, a starting file not there yet", 6, 3, false},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.name);
+        // The text, made by export on another set.
+        Snapshot other = Set(c.levelsText);
+        other["KBSTART.DAT"] = setdir::LayoutBytes(c.levelsText, 3);
+        WriteSet(other);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+        Snapshot before = Set(c.levelsBefore);
+        before["set.txt"] = testing::internal::GetCapturedStdout();
+        if (!c.startThere) before.erase("KBSTART.DAT");
+        CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); });
+    }
 }
 
 TEST_F(SetOrderCrashTest, AnInterruptedChangeIsPutBackFirstAndADryRunLeavesItAlone) {
