@@ -385,8 +385,9 @@ int main() {
          Information);
     Line("idle CPU at a prompt over 10 s", fk.idlePercent, fd.idlePercent, "%", "%.4f", "kbm <= 0.1 % of a core",
          (fk.idlePercent >= 0 && fk.idlePercent <= 0.1) ? Met : Missed);
-    // The blinking cell needs a wake-up at each of its changes: 1000 / 267 ms = 3.75 a second.
-    Line("  wake-ups a second at a prompt", fk.idleWakeups, fd.idleWakeups, "/s", "%.2f", "kbm <= 3.75 (the blink)",
+    // The blinking cell needs a wake-up at each of its changes: 1000 / 267 ms = 3.75 a second; the
+    // bound leaves room for the one wake-up in 20 s that the measurement's own start brings.
+    Line("  wake-ups a second at a prompt", fk.idleWakeups, fd.idleWakeups, "/s", "%.2f", "kbm <= 3.8 (blink 3.75)",
          (fk.idleWakeups >= 0 && fk.idleWakeups <= 3.8) ? Met : Missed);
     Line("10^4 pasted keys to the screen after them", fk.burstMs, fd.burstMs, "ms", "%.0f", "<= dialog",
          (haveDialog && fk.burstMs >= 0 && fk.burstMs <= fd.burstMs) ? Met : Missed);
