@@ -386,7 +386,7 @@ int main() {
     Line("idle CPU at a prompt over 10 s", fk.idlePercent, fd.idlePercent, "%", "%.4f", "kbm <= 0.1 % of a core",
          (fk.idlePercent >= 0 && fk.idlePercent <= 0.1) ? Met : Missed);
     // The blinking cell needs a wake-up at each of its changes: 1000 / 267 ms = 3.75 a second; the
-    // bound leaves room for the one wake-up in 20 s that the measurement's own start brings.
+    // 10 s window holds 37 or 38 of them, so 3.8 is the bound a count of whole wake-ups can meet.
     Line("  wake-ups a second at a prompt", fk.idleWakeups, fd.idleWakeups, "/s", "%.2f", "kbm <= 3.8 (blink 3.75)",
          (fk.idleWakeups >= 0 && fk.idleWakeups <= 3.8) ? Met : Missed);
     Line("10^4 pasted keys to the screen after them", fk.burstMs, fd.burstMs, "ms", "%.0f", "<= dialog",
