@@ -7,7 +7,7 @@
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
 #include "screen/console.h"
-#include "shell/main_screen.h"
+#include "shell/services.h"
 
 namespace levels {
 

@@ -1,7 +1,7 @@
 #include "levels/prompts.h"
 
 #include "levels/record_file.h"
-#include "shell/main_screen.h"
+#include "shell/services.h"
 
 namespace levels {
 

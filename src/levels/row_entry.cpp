@@ -5,7 +5,7 @@
 
 #include "screen/console.h"
 #include "screen/windows.h"
-#include "shell/main_screen.h"
+#include "shell/services.h"
 
 namespace levels {
 

@@ -15,7 +15,7 @@
 #include "levels/swap.h"
 #include "platform/platform.h"
 #include "screen/console.h"
-#include "shell/main_screen.h"
+#include "shell/services.h"
 
 namespace levels {
 

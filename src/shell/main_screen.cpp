@@ -12,7 +12,6 @@
 
 namespace shell {
 
-char CurrentCommand = 0;
 screen::Text<1> CommandText;
 
 const char MenuLetters[11] = "cCmMsSfFhH";
@@ -20,8 +19,6 @@ const char MenuCommands[11] = {'\0', 'C', 'C', 'M', 'M', 'S', 'S', 'F', 'F', 'H'
 const screen::CharSet CommandChars = screen::CharSet::Of("CFHMScfhms");
 
 namespace {
-
-const screen::CharSet EscOnly = {27};
 
 // The input fields that the level commands fill, as (column, row, width) in the main window.
 struct Area {
@@ -52,32 +49,6 @@ char SelectCommand() {
 }
 
 }  // namespace
-
-void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
-                uint8_t textAttr, uint8_t cursorAttr) {
-    // Set before every call: the commands between two prompts change both.
-    screen::StoreKeys = EscOnly;
-    screen::CustomFieldChars = chars;
-    screen::EditField(value, 'M', column, row, width, 0, textAttr, cursorAttr, EscOnly);
-}
-
-void ErrorCue() {
-    screen::Sound(400, 100);
-    screen::Sound(750, 50);
-    screen::Sound(500, 150);
-}
-
-void SuccessCue() {
-    screen::Sound(1400, 20);
-    screen::Sound(1750, 50);
-    screen::Sound(2200, 20);
-}
-
-void WaitKeyAndFlush() {
-    if (screen::ReadKey() == 0) screen::ReadKey();
-    while (screen::KeyWaiting())
-        if (screen::ReadKey() == 0) screen::ReadKey();
-}
 
 void ResetMainAreas() {
     CommandText = "F";
