@@ -14,7 +14,7 @@
 #include "fuzz_support.h"
 #include "levels/level_commands.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/level_screen.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"

@@ -13,7 +13,7 @@
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/level_screen.h"
 #include "platform/files.h"
 
 namespace {
