@@ -4,12 +4,13 @@
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
 #include "levels/swap.h"
+#include "shell/main_areas.h"
 
 namespace levels {
 
 void ResetState() {
-    PromptColumn = 11;
-    PromptRow = 8;
+    PromptColumn = shell::area::FileName.column;
+    PromptRow = shell::area::FileName.row;
     FileName.Clear();
     FileEntry = EntryMatch();
     LevelText.Clear();

@@ -3,8 +3,12 @@
 #include <cstdint>
 
 #include "screen/text.h"
+#include "screen/windows.h"
 
 namespace levels {
+
+// The shape window of row entry, over the middle of the main screen.
+constexpr screen::WindowDefinition ShapeWindow{3, 20, 5, 60, 15, 0, 3, 0x0C};
 
 // Positions 1 to 17 at indexes 0 to 16; a code's colour number is its position minus 1.
 extern const char ColourCodes[17][3];

@@ -62,8 +62,8 @@ void HelpPager() {
 }
 
 void ShowHelp() {
-    screen::DefineWindow(2, 1, 1, 80, 25, 0, 3, 0x0C);
-    screen::OpenWindow(2);
+    screen::DefineWindow(HelpWindow);
+    screen::OpenWindow(HelpWindow.n);
     HelpDone = false;
     HelpPageCount = 3;
     HelpPage = 1;

@@ -9,6 +9,7 @@
 #include "screen/windows.h"
 #include "shell/forms.h"
 #include "shell/help.h"
+#include "shell/main_areas.h"
 
 namespace shell {
 
@@ -20,26 +21,11 @@ const screen::CharSet CommandChars = screen::CharSet::Of("CFHMScfhms");
 
 namespace {
 
-// The input fields that the level commands fill, as (column, row, width) in the main window.
-struct Area {
-    uint8_t column, row, width;
-};
-constexpr Area InputFields[] = {
-    // col row width
-    {11, 8, 12},   // Create/Modify file name
-    {17, 11, 2},   // Create/Modify level
-    {63, 8, 12},   // Swap starting layout
-    {63, 9, 12},   // Swap finishing layout
-    {63, 10, 12},  // Swap scoreboard
-    {66, 12, 2},   // Swap from
-    {66, 13, 2},   // Swap to
-};
-
 constexpr std::string_view Blanks = "            ";
 static_assert(Blanks.size() == 12, "as wide as the widest input field");
 // A board row of 14 full blocks.
 constexpr std::string_view Blocks = "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
-static_assert(Blocks.size() == 14, "a board row is 14 cells");
+static_assert(Blocks.size() == area::BoardWidth, "a board row is 14 cells");
 
 char SelectCommand() {
     if (CommandText.Empty()) return 0;
@@ -53,10 +39,10 @@ char SelectCommand() {
 void ResetMainAreas() {
     CommandText = "F";
     screen::SetBackground(0);
-    for (const Area& a : InputFields) screen::WriteTextAt(a.column, a.row, Blanks.substr(0, a.width));
+    for (const MainField& f : area::Fields) screen::WriteTextAt(f.column, f.row, Blanks.substr(0, f.width));
     screen::SetTextColour(1);
-    for (int row = 7; row <= 13; ++row) screen::WriteTextAt(31, row, Blocks);
-    for (int row = 17; row <= 23; ++row) screen::WriteTextAt(31, row, Blocks);
+    for (int i = 0; i < area::BoardRows; ++i) screen::WriteTextAt(area::BoardColumn, area::UpperBoardRow + i, Blocks);
+    for (int i = 0; i < area::BoardRows; ++i) screen::WriteTextAt(area::BoardColumn, area::LowerBoardRow + i, Blocks);
 }
 
 void CommandLoop() {
@@ -77,8 +63,8 @@ void CommandLoop() {
 }
 
 void RunMainScreen() {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
-    screen::OpenWindow(1);
+    screen::DefineWindow(MainWindow);
+    screen::OpenWindow(MainWindow.n);
     DrawMainForm();
     CommandLoop();
     screen::CloseWindow();

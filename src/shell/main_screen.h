@@ -2,9 +2,13 @@
 #pragma once
 #include "screen/field_editor.h"
 #include "screen/text.h"
+#include "screen/windows.h"
 #include "shell/services.h"
 
 namespace shell {
+
+// The main screen's window: the whole screen, blue, frame style 3.
+constexpr screen::WindowDefinition MainWindow{1, 1, 1, 80, 25, 1, 3, 0x1F};
 
 extern screen::Text<1> CommandText;    // the command field's content
 

@@ -16,7 +16,7 @@ inline void StartLevelScreen() {
     shell::ResetState();
     levels::ResetState();
     screen::InitScreenLibrary();
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     shell::ResetMainAreas();
 }

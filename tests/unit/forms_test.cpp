@@ -10,6 +10,8 @@
 #include "screen/windows.h"
 #include "shell/forms.h"
 #include "screen_picture.h"
+#include "shell/main_screen.h"
+#include "shell/help.h"
 
 namespace {
 
@@ -272,11 +274,11 @@ class FormsTest : public ::testing::Test {
         screen::ResetState();
     }
     void OpenMainWindow() {
-        screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+        screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
     }
     void OpenHelpWindow() {
-        screen::DefineWindow(2, 1, 1, 80, 25, 0, 3, 0x0C);
+        screen::DefineWindow(shell::HelpWindow);
         screen::OpenWindow(2);
     }
 };
@@ -423,7 +425,7 @@ TEST_F(FormsTest, EveryRecordFitsItsWindowAndStatesItsLength) {
         EXPECT_GE(r.y, 1);
         EXPECT_LE(r.x + cells - 1, 78u);  // both form windows are 78 x 23 inside
         EXPECT_LE(r.y, 23);
-        if (i < 62) {
+        if (static_cast<int>(i) < shell::MainForm.first) {  // the help pages hold texts only
             EXPECT_EQ(r.kind, 'T');
         }
     }

@@ -9,6 +9,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "screen_picture.h"
+#include "shell/main_screen.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_F(ScreenVideoTest, PutRunGoesRightOrDownAndNotAtAllForCountBelowOne) {
 TEST_F(ScreenVideoTest, WriteInWindowCountsFromTheFrameCorner) {
     screen::WriteInWindow("A", 5, 3, 0x0E);
     EXPECT_EQ(ScreenRows(5, 3, 5, 3)[0], "A");  // no window: absolute
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     screen::WriteInWindow("B", 1, 1, 0x0E);
     EXPECT_EQ(ScreenRows(2, 2, 2, 2)[0], "B");

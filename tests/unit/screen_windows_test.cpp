@@ -10,6 +10,8 @@
 #include "screen/windows.h"
 #include "screen_picture.h"
 #include "shell/forms.h"
+#include "shell/main_screen.h"
+#include "levels/row_entry.h"
 
 // While set, the array form of nothrow new (what the window stack allocates with) finds no memory.
 // Otherwise it is the ordinary allocation, so deletes match whatever else in the binary uses it.
@@ -70,12 +72,12 @@ class ScreenWindowsTest : public ::testing::Test {
         screen::ResetState();
     }
     static void OpenMainScreen() {
-        screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+        screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
         shell::DrawMainForm();
     }
     static void OpenRowEntryWindow() {
-        screen::DefineWindow(3, 20, 5, 60, 15, 0, 3, 0x0C);
+        screen::DefineWindow(levels::ShapeWindow);
         screen::OpenWindow(3);
     }
 };

@@ -122,7 +122,7 @@ TEST_F(ShellTest, EscAtTheCommandPromptActsLikeEnter) {
 }
 
 TEST_F(ShellTest, ResetMainAreasBlanksTheFieldsAndPaintsBothBoardsBlue) {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     screen::SetTextColour(14);
     screen::MoveCursor(11, 8);
@@ -166,7 +166,7 @@ TEST_F(ShellTest, HelpTurnsPagesWrapsWithABellAndGivesTheMainScreenBack) {
         SCOPED_TRACE(t.name);
         fake::Reset();
         screen::ResetState();
-        screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+        screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
         before.assign(screen::ScreenBuffer, screen::ScreenBuffer + screen::ScreenBytes);
         fake::Push(t.keys);
@@ -184,7 +184,7 @@ TEST_F(ShellTest, HelpTurnsPagesWrapsWithABellAndGivesTheMainScreenBack) {
 }
 
 TEST_F(ShellTest, HelpPagesShowTheirHeaderAndFooter) {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     // Capture each page while the pager waits: the picture is taken when the next key is asked for.
     std::vector<std::string> headers;
