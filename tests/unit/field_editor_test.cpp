@@ -9,7 +9,7 @@
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "screen/screen_state.h"
 #include "screen/windows.h"
 #include "shell/forms.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 #include "shell/main_screen.h"
 #include "shell/help.h"
 

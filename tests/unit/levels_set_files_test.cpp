@@ -14,7 +14,7 @@
 #include "screen/console.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/screen_state.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 #include "shell/main_screen.h"
 
 namespace {

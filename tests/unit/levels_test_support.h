@@ -17,6 +17,7 @@
 #include "levels/level_commands.h"
 #include "platform/fake/fake_platform.h"
 #include "support/level_screen.h"
+#include "support/screen_picture.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -100,29 +101,7 @@ inline std::string MainText(int column, int row, int width) {
 }
 inline uint8_t MainAttr(int column, int row) { return screen::ScreenBuffer[row * 160 + column * 2 + 1]; }
 
-// Screen rows from (x1, y1) to (x2, y2), screen coordinates, with the frame and block glyphs readable.
-inline Rows ScreenRows(int x1, int y1, int x2, int y2) {
-    Rows rows;
-    for (int y = y1; y <= y2; ++y) {
-        std::string row;
-        for (int x = x1; x <= x2; ++x) {
-            const uint8_t c = screen::ScreenBuffer[(y - 1) * 160 + (x - 1) * 2];
-            switch (c) {
-                case 0x00: row += ' '; break;
-                case 0xD5: row += "╒"; break;
-                case 0xCD: row += "═"; break;
-                case 0xB8: row += "╕"; break;
-                case 0xB3: row += "│"; break;
-                case 0xD4: row += "╘"; break;
-                case 0xBE: row += "╛"; break;
-                case 0xDB: row += "█"; break;
-                default: row += c < 127 && c >= 32 ? std::string(1, static_cast<char>(c)) : std::string("?");
-            }
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+using picture::ScreenRows;
 
 // How a step run in a child process ended: its exit status (that of the program's end, 0 when the
 // step returned, 250 and up when something else went wrong) and the lines kept for after the end.

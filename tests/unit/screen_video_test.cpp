@@ -8,7 +8,7 @@
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 #include "shell/main_screen.h"
 
 namespace {
