@@ -111,7 +111,7 @@ std::vector<uint8_t> ReadFile() {
 }
 
 void StartMainScreen() {
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'M';
 }
 

@@ -225,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Empty();
     Put(set.files);
 
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'S';
     fake::Push(Script(set));
 

@@ -56,7 +56,7 @@ void SwapAmong(long others) {
         FILE* f = std::fopen(("F" + std::to_string(i)).c_str(), "wb");
         if (f != nullptr) std::fclose(f);
     }
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'S';
     fake::Push({fake::Enter, fake::Enter, fake::Enter, fake::Key(24), fake::Key('3'), fake::Enter, fake::Key(24),
                 fake::Key('9'), fake::Enter});

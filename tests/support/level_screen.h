@@ -1,24 +1,18 @@
-// The program as a level command finds it, with fresh state and the main window open.
+// The program as a level command finds it: fresh, the main window open, its input areas reset.
 #pragma once
-#include "levels/level_commands.h"
-#include "platform/fake/fake_platform.h"
-#include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
-namespace fake {
+namespace support {
 
-// Every subsystem back at its start values, the main window open and its input areas reset.
 inline void StartLevelScreen() {
-    Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
+    FreshProgram();
     screen::InitScreenLibrary();
     screen::DefineWindow(shell::MainWindow);
-    screen::OpenWindow(1);
+    screen::OpenWindow(shell::MainWindow.n);
     shell::ResetMainAreas();
 }
 
-}  // namespace fake
+}  // namespace support

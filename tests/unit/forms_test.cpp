@@ -12,6 +12,7 @@
 #include "support/screen_picture.h"
 #include "shell/main_screen.h"
 #include "shell/help.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -270,8 +271,7 @@ LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL
 class FormsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
     void OpenMainWindow() {
         screen::DefineWindow(shell::MainWindow);

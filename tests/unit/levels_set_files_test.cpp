@@ -15,6 +15,7 @@
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "support/screen_picture.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ using picture::Lines;
 class LevelsSetFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         levels::ResetState();
         ASSERT_TRUE(dir.Ok());
     }
@@ -169,8 +169,7 @@ TEST_F(LevelsSetFilesTest, MissingFilesEndTheProgramWithTheirMessageAndStatusZer
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::SetWindow(2, 2, 79, 24);  // the main window's inside
         screen::SetTextColour(14);
         EXPECT_EQ(Ending([&] { c.open(file); }), 0);

@@ -16,6 +16,7 @@
 #include "screen/screen_state.h"
 #include "support/screen_picture.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ constexpr long EntriesBytes = 10 * 25;
 class LevelsSwapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
         ASSERT_TRUE(dir.Ok());
     }
     void TearDown() override { levels::ResetState(); }
@@ -132,10 +130,7 @@ TEST_F(LevelsSwapTest, ExchangesTheTwoLevelsInEveryFileOfTheSet) {
         SCOPED_TRACE(c.name);
         setdir::TempSetDir caseDir;
         ASSERT_TRUE(caseDir.Ok());
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
         WriteSet();
         const std::string f = levels::MoveFileName(std::to_string(c.from));
         const std::string t = levels::MoveFileName(std::to_string(c.to));
@@ -442,10 +437,7 @@ void PutBack(const Snapshot& set) {
 }
 
 void FreshState() {
-    fake::Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
+    support::FreshProgram();
 }
 
 // Runs a swap of 3 and 9 that may be cut short by a crash; then a start recovers the set.

@@ -156,7 +156,7 @@ inline bool BecomeNobody(const std::string& directory) {
 class LevelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::StartLevelScreen();
+        support::StartLevelScreen();
         fake::Tones.clear();
     }
     void TearDown() override { levels::ResetState(); }

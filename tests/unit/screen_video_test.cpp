@@ -10,6 +10,7 @@
 #include "screen/windows.h"
 #include "support/screen_picture.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ using picture::ScreenRows;
 class ScreenVideoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
 };
 
@@ -140,8 +140,7 @@ TEST_F(ScreenVideoTest, DirectWritesLeaveTheConsoleAlone) {
 TEST_F(ScreenVideoTest, StartUpTakesTheAdapterFromThePlatformAndResetsTheLimits) {
     for (char adapter : {'M', 'C', 'X'}) {
         SCOPED_TRACE(std::string("adapter ") + adapter);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         fake::Adapter = adapter;
         screen::IntFieldMin = 5;
         screen::ByteFieldMax = 9;

@@ -12,6 +12,7 @@
 #include "shell/forms.h"
 #include "shell/main_screen.h"
 #include "levels/row_entry.h"
+#include "support/fresh_program.h"
 
 // While set, the array form of nothrow new (what the window stack allocates with) finds no memory.
 // Otherwise it is the ordinary allocation, so deletes match whatever else in the binary uses it.
@@ -68,8 +69,7 @@ void FillWithDots() {
 class ScreenWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
     static void OpenMainScreen() {
         screen::DefineWindow(shell::MainWindow);
@@ -199,8 +199,7 @@ TEST_F(ScreenWindowsTest, EachFrameStyleDrawsItsEightCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style));
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         FillWithDots();
         screen::DefineWindow(5, 2, 2, 5, 4, 1, static_cast<uint8_t>(c.style), 0x4F);
         screen::OpenWindow(5);

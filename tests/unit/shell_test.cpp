@@ -11,6 +11,7 @@
 #include "screen/windows.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using fake::Tone;
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
     }
 
     // Runs the whole program on the script; returns its exit status.
@@ -164,8 +162,7 @@ TEST_F(ShellTest, HelpTurnsPagesWrapsWithABellAndGivesTheMainScreenBack) {
     };
     for (const Turn& t : Turns) {
         SCOPED_TRACE(t.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
         before.assign(screen::ScreenBuffer, screen::ScreenBuffer + screen::ScreenBytes);
