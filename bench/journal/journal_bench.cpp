@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"

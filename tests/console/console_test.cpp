@@ -6,7 +6,7 @@
 
 #include "console_session.h"
 #include "kbm_e2e.h"
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "platform/ground/cp437.h"
 
 namespace console {

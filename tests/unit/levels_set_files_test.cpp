@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/level_commands.h"
 #include "levels/record_file.h"
 #include "levels/set_files.h"

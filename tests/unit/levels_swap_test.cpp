@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "batch/set_order.h"
 #include "levels/level_commands.h"
 #include "levels/set_change.h"

@@ -1,5 +1,5 @@
-// Shared by the level commands' tests: a scratch directory, file bytes, the main screen read back as
-// text, the two sound cues, and running a step in a child process.
+// Shared by the level commands' tests: file bytes, the main screen read back as text, the two sound
+// cues, and a step of the program run in a child process.
 #pragma once
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 
 #include "levels/level_commands.h"
 #include "platform/fake/fake_platform.h"
+#include "support/child.h"
 #include "support/level_screen.h"
+#include "support/level_set_dir.h"
 #include "support/screen_picture.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
@@ -40,25 +42,7 @@ inline int CueCount(const std::vector<fake::Tone>& cue) {
 }
 
 // A fresh directory for each test, the current directory while it runs.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        char pattern[] = "/tmp/kbm-levels-XXXXXX";
-        path_ = mkdtemp(pattern);
-        if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
-        if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
-    }
-    ~ScratchDirectory() {
-        if (chdir(previous_) != 0) std::perror("chdir");
-        nftw(path_.c_str(), Remove, 8, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
-    std::string path_;
-    char previous_[4096];
-};
+using ScratchDirectory = setdir::TempSetDir;
 
 inline std::string FileBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -103,20 +87,12 @@ inline uint8_t MainAttr(int column, int row) { return screen::ScreenBuffer[row *
 
 using picture::ScreenRows;
 
-// How a step run in a child process ended: its exit status (that of the program's end, 0 when the
-// step returned, 250 and up when something else went wrong) and the lines kept for after the end.
-struct ChildEnd {
-    int status;
-    std::string report;
-};
+using support::ChildEnd;
 
+// Runs a step of the program in a child: its exit status (that of the program's end, 0 when the step
+// returned, 250 and up when something else went wrong) and the lines kept for after the end.
 inline ChildEnd RunInChild(const std::function<void()>& step) {
-    std::fflush(nullptr);
-    int channel[2];
-    if (pipe(channel) != 0) return {255, ""};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return support::RunChild([&](std::string& report) {
         int status = 0;
         try {
             step();
@@ -128,34 +104,23 @@ inline ChildEnd RunInChild(const std::function<void()>& step) {
         } catch (...) {
             status = 252;
         }
-        std::string report;
         for (const auto& line : fake::ReportedLines) report += line + "\n";
-        if (write(channel[1], report.data(), report.size()) < 0) status = 253;
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    close(channel[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(got));
-    close(channel[0]);
-    int wstatus = 0;
-    if (child < 0 || waitpid(child, &wstatus, 0) != child) return {254, report};
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), report};
+        return status;
+    });
 }
 
 // Drops root's right to write any file, so that a read-only file is read-only here too.
 inline bool BecomeNobody(const std::string& directory) {
     if (geteuid() != 0) return true;
-    if (chown(directory.c_str(), 65534, 65534) != 0) return false;
-    return setgid(65534) == 0 && setuid(65534) == 0;
+    if (chown(directory.c_str(), support::OrdinaryUser, support::OrdinaryUser) != 0) return false;
+    return support::BecomeOrdinaryUser();
 }
 
 // The start of every level test: fresh state, the main window open with its boards drawn.
 class LevelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(scratch.Ok()) << "cannot make and enter a scratch folder";
         support::StartLevelScreen();
         fake::Tones.clear();
     }

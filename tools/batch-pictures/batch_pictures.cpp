@@ -8,7 +8,7 @@
 
 #include "../../tests/batch/kbm_batch_run.h"
 #include "../../tests/e2e/vterm_session.h"
-#include "../../tests/unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "../screenshots/svg_screen.h"
 #include "platform/ground/cp437.h"
 
