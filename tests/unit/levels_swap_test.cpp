@@ -17,13 +17,12 @@
 #include "support/screen_picture.h"
 #include "shell/main_screen.h"
 #include "support/fresh_program.h"
+#include "support/swap_model.h"
 
 namespace {
 
 using setdir::Snapshot;
 
-constexpr long LevelBytes = 7 * 15;
-constexpr long EntriesBytes = 10 * 25;
 
 class LevelsSwapTest : public ::testing::Test {
 protected:
@@ -81,17 +80,6 @@ int RunKbm(const std::vector<fake::Step>& steps) {
     }
 }
 
-void ExchangeBytes(std::string& bytes, long a, long b, long length) {
-    const std::string first = bytes.substr(a, length);
-    bytes.replace(a, length, bytes.substr(b, length));
-    bytes.replace(b, length, first);
-}
-
-void SetFields(std::string& scoreboard, int level, int block, const std::string& field) {
-    const long first = levels::ScoreboardLevelRecord(level, block);
-    for (long r = first; r < first + 10; ++r) scoreboard.replace(r * 25 + 1, 2, field);
-}
-
 struct Fields {
     const char* from1;
     const char* to1;
@@ -99,20 +87,14 @@ struct Fields {
     const char* to2;
 };
 
-// The set as a correct swap leaves it: rows, entries (with their level fields) and values exchanged.
-Snapshot Swapped(Snapshot set, int from, int to, const Fields& f) {
-    for (const char* name : {"KBSTART.DAT", "KBEND.DAT"})
-        ExchangeBytes(set[name], (from - 1) * LevelBytes, (to - 1) * LevelBytes, LevelBytes);
-    std::string& scoreboard = set["KBSCR.DAT"];
-    for (int block = 1; block <= 2; ++block)
-        ExchangeBytes(scoreboard, levels::ScoreboardLevelRecord(from, block) * 25,
-                      levels::ScoreboardLevelRecord(to, block) * 25, EntriesBytes);
-    SetFields(scoreboard, from, 1, f.from1);
-    SetFields(scoreboard, to, 1, f.to1);
-    SetFields(scoreboard, from, 2, f.from2);
-    SetFields(scoreboard, to, 2, f.to2);
-    ExchangeBytes(set["KBBEST.DAT"], 2 * (from - 1), 2 * (to - 1), 2);
-    return set;
+// The set as a correct swap leaves it (rows, entries with their level fields, values exchanged),
+// with the level fields the model writes checked against those written out here.
+Snapshot Swapped(const Snapshot& set, int from, int to, const Fields& f) {
+    EXPECT_EQ(support::ScoreboardLevelField(from, 1), f.from1);
+    EXPECT_EQ(support::ScoreboardLevelField(to, 1), f.to1);
+    EXPECT_EQ(support::ScoreboardLevelField(from, 2), f.from2);
+    EXPECT_EQ(support::ScoreboardLevelField(to, 2), f.to2);
+    return support::Swapped(set, from, to);
 }
 
 TEST_F(LevelsSwapTest, ExchangesTheTwoLevelsInEveryFileOfTheSet) {
