@@ -20,6 +20,7 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "shell/main_screen.h"
+#include "support/answer_field.h"
 
 namespace {
 
@@ -172,9 +173,7 @@ Expect Expected(const Set& set) {
 std::vector<fake::Step> Script(const Set& set) {
     std::vector<fake::Step> keys = {fake::Enter, fake::Enter, fake::Enter};  // the offered names
     for (const std::string& level : {set.fromText, set.toText}) {
-        keys.push_back(fake::Key(24));
-        for (char c : level) keys.push_back(fake::Key(static_cast<uint8_t>(c)));
-        if (level.size() < 2) keys.push_back(fake::Enter);
+        support::AnswerField(keys, level, 2);
     }
     return keys;
 }

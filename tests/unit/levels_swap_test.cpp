@@ -18,6 +18,7 @@
 #include "shell/main_screen.h"
 #include "support/fresh_program.h"
 #include "support/swap_model.h"
+#include "support/answer_field.h"
 
 namespace {
 
@@ -43,21 +44,16 @@ void WriteSet(int startLevels = 99, int endLevels = 99, long scoreboardRecords =
     setdir::WriteBytes("KBBEST.DAT", setdir::BestScoresBytes());
 }
 
-// Ctrl+X empties the field, then the text; a text that fills the field ends the input by itself.
-void Field(std::vector<fake::Step>& steps, const std::string& text, std::size_t width) {
-    steps.push_back(fake::Key(24));
-    for (char c : text) steps.push_back(fake::Key(static_cast<uint8_t>(c)));
-    if (text.size() < width) steps.push_back(fake::Enter);
-}
+using support::AnswerField;
 
 // S at the command prompt, the offered names (or others), the two levels, then Finish.
 std::vector<fake::Step> SwapScript(const std::vector<std::string>& levelAnswers,
                                    const std::vector<std::string>& names = {}) {
     std::vector<fake::Step> steps;
-    Field(steps, "S", 1);
+    AnswerField(steps, "S", 1);
     for (int i = 0; i < 3; ++i) {
         if (i < static_cast<int>(names.size()))
-            Field(steps, names[i], 12);
+            AnswerField(steps, names[i], 12);
         else
             steps.push_back(fake::Enter);
     }
@@ -65,7 +61,7 @@ std::vector<fake::Step> SwapScript(const std::vector<std::string>& levelAnswers,
         if (level == "Enter")
             steps.push_back(fake::Enter);  // the offered 99
         else
-            Field(steps, level, 2);
+            AnswerField(steps, level, 2);
     }
     steps.push_back(fake::Enter);  // the command field offers F after a command
     return steps;
@@ -536,7 +532,7 @@ TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
         setdir::WriteBytes(empty, setdir::LayoutBytes(1, 1).substr(0, 6 * 15));
         const Snapshot before = setdir::TakeSnapshot();
         std::vector<fake::Step> steps;
-        Field(steps, "S", 1);
+        AnswerField(steps, "S", 1);
         // the three names as offered, then a key for the message
         steps.insert(steps.end(), {fake::Enter, fake::Enter, fake::Enter, fake::Key(' ')});
         fake::Push(steps);
@@ -566,9 +562,9 @@ TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
         Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
         expected["LINKED.DAT"] = expected["KBSTART.DAT"];
         std::vector<fake::Step> steps;
-        Field(steps, "S", 1);
+        AnswerField(steps, "S", 1);
         steps.push_back(fake::Enter);
-        Field(steps, second, 12);
+        AnswerField(steps, second, 12);
         const std::vector<fake::Step> rest = SwapScript({"3", "9"});
         steps.insert(steps.end(), rest.begin() + 3, rest.end());  // KBEND.DAT as offered, and on
         EXPECT_EQ(RunKbm(steps), 0);
