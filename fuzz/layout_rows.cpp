@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "levels/create_modify.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/row_entry.h"
 #include "platform/fake/fake_platform.h"
 #include "support/level_screen.h"

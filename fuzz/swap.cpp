@@ -14,6 +14,7 @@
 #include "fuzz_support.h"
 #include "support/swap_model.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "platform/fake/fake_platform.h"
 #include "support/level_screen.h"
 #include "screen/screen_state.h"

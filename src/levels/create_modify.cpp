@@ -12,7 +12,6 @@
 
 namespace levels {
 
-LayoutFile LevelFile;
 const char NoLevelMessage[] = "No full level";
 static_assert(sizeof NoLevelMessage - 1 <= 13, "the message stays within the blanks that clear it");
 

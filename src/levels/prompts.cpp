@@ -13,9 +13,6 @@ static_assert(shell::area::SwapStart.width == shell::area::FileName.width &&
 static_assert(shell::area::SwapFrom.width == shell::area::Level.width &&
               shell::area::SwapTo.width == shell::area::Level.width, "level prompts are one width");
 
-uint8_t PromptColumn = shell::area::FileName.column, PromptRow = shell::area::FileName.row;
-screen::Text<12> FileName;
-screen::Text<2> LevelText;
 
 const screen::CharSet FileNameChars = screen::CharSet::Of(".") | screen::CharSet::Range('A', 'Z') |
                                       screen::CharSet::Range('a', 'z');
@@ -42,7 +39,6 @@ bool NameAccepted() {
 
 }  // namespace
 
-EntryMatch FileEntry;
 
 void AskFileName() {
     for (;;) {

@@ -36,11 +36,6 @@ const char ColourLetterMap[14] = {'\0', 'B', 'K', 'L', 'G', 'R', 'C', 'Y', 'E', 
 const screen::CharSet ColourChars = screen::CharSet::Of("BKLGRCYEMADWHbklgrcyemadwh");
 const screen::CharSet ShapeChars = screen::CharSet::Of("RSrs");
 
-uint8_t RowNumber = 0;
-screen::Text<14> RowEntry;
-uint8_t EntryLength = 0;
-screen::Text<14> EncodedRow;
-screen::Text<7> LevelShapes[8];
 
 namespace {
 

@@ -6,9 +6,6 @@
 
 namespace shell {
 
-int16_t HelpPage = 1;
-int16_t HelpPageCount = 3;
-bool HelpDone = false;
 
 namespace {
 

@@ -3,15 +3,12 @@
 #include <cstdint>
 
 #include "screen/windows.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
 // The help pages' window: the whole screen, black, frame style 3.
 constexpr screen::WindowDefinition HelpWindow{2, 1, 1, 80, 25, 0, 3, 0x0C};
-
-extern int16_t HelpPage;
-extern int16_t HelpPageCount;
-extern bool HelpDone;
 
 void ShowHelp();
 void HelpPager();

@@ -13,7 +13,6 @@
 
 namespace shell {
 
-screen::Text<1> CommandText;
 
 const char MenuLetters[11] = "cCmMsSfFhH";
 const char MenuCommands[11] = {'\0', 'C', 'C', 'M', 'M', 'S', 'S', 'F', 'F', 'H', 'H'};
@@ -82,14 +81,6 @@ int RunProgram() {
     screen::SetBackground(0);
     screen::ClearWindow();
     return 0;
-}
-
-void ResetState() {
-    CurrentCommand = 0;
-    CommandText.Clear();
-    HelpPage = 1;
-    HelpPageCount = 3;
-    HelpDone = false;
 }
 
 }  // namespace shell

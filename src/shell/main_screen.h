@@ -4,13 +4,12 @@
 #include "screen/text.h"
 #include "screen/windows.h"
 #include "shell/services.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
 // The main screen's window: the whole screen, blue, frame style 3.
 constexpr screen::WindowDefinition MainWindow{1, 1, 1, 80, 25, 1, 3, 0x1F};
-
-extern screen::Text<1> CommandText;    // the command field's content
 
 extern const char MenuLetters[11];     // "cCmMsSfFhH", positions 1 to 10
 extern const char MenuCommands[11];    // index 0 NUL, then "CCMMSSFFHH"
@@ -22,7 +21,6 @@ void RunMainScreen();
 void CommandLoop();
 void ResetMainAreas();
 
-// Start values of the shell's state, for start-up and test fixtures.
-void ResetState();
+// The shell's state and its reset: shell_state.h.
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "levels/levels_state.h"
 #include "levels/create_modify.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"

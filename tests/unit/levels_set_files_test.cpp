@@ -8,6 +8,7 @@
 
 #include "support/level_set_dir.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/record_file.h"
 #include "levels/set_files.h"
 #include "platform/fake/fake_platform.h"

@@ -9,6 +9,7 @@
 #include "support/level_set_dir.h"
 #include "batch/set_order.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/set_change.h"
 #include "levels/set_files.h"
 #include "platform/fake/fake_files.h"

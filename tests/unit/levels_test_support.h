@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "platform/fake/fake_platform.h"
 #include "support/child.h"
 #include "support/level_screen.h"
