@@ -18,7 +18,6 @@ struct WindowSlot {
     bool defined;
     WindowSpec definition;
 };
-extern WindowSlot WindowSlots[WindowSlotCount + 1];  // slots 1 to 20; 0 unused
 
 struct WindowSaveNode {
     WindowSaveNode* link;
@@ -26,7 +25,6 @@ struct WindowSaveNode {
     WindowSpec previous;
     uint8_t* savedCells;
 };
-extern WindowSaveNode* SaveStack;
 
 void DefineWindow(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t background, uint8_t style,
                   uint8_t frameAttr);

@@ -2,6 +2,7 @@
 
 #include "screen/console.h"
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 
 namespace shell {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/ground/cp437.h"
+#include "screen/screen_state.h"
 #include "screen/video.h"
 
 namespace picture {

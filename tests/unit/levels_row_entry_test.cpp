@@ -2,6 +2,7 @@
 #include "levels/row_entry.h"
 #include "levels_test_support.h"
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 
 namespace {
 
