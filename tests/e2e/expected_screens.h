@@ -2,38 +2,21 @@
 // Text rows as shown on an 80 x 25 terminal; colour rows give each cell's PC colour as a hex digit
 // ('.' where a blank shows no foreground). The command field's cell shows its letter in the picture.
 #pragma once
+#include <string>
+
+#include "support/golden_screens.h"
 #include "vterm_session.h"
 
 namespace e2e {
 
-// The main screen after start-up, the first prompt showing "C".
-inline const Rows MainScreenText = SplitRows(R"SCREEN(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│                      KALEIDOBLOCK - FILE MAINTENANCE                         │
-│                                                                              │
-│                Choose action. C Create Modify Swap Help Finish.              │
-│                                                                              │
-│        CREATE / MODIFY        CURRENT DATA.               SWAP               │
-│                                                                              │
-│         Enter filename                               Enter filenames         │
-│                                                 layout start                 │
-│                                                  layout end                  │
-│           Enter level                            scoreboard                  │
-│                                                          Enter level         │
-│                                                            from              │
-│                                                             to               │
-│                     Mono                         Mono                        │
-│        BLACK      BK         ENTER NEW DATA.      XX DG      DARKGREY        │
-│         BLUE      BL $$                           OO LB      LIGHTBLUE       │
-│        GREEN      GR ZZ                           ♥♥ LG      LIGHTGREEN      │
-│         CYAN      CY YY                           II LC      LIGHTCYAN       │
-│          RED      RE --                           ☺☺ LR      LIGHTRED        │
-│      MAGENTA      MA ==                           ++ LM      LIGHTMAGENTA    │
-│        BROWN      BR ??                           :: YE      YELLOW          │
-│    LIGHTGRAY      LA HH                           ♣♣ WH      WHITE           │
-│     ENTER LETTERS ^^                                 ^^ ENTER LETTERS        │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)SCREEN");
+// The main screen after start-up, the first prompt showing "C": the main form as a terminal shows
+// it, where a full block is a blank in its colour.
+inline const Rows MainScreenText = [] {
+    Rows rows = SplitRows(golden::MainForm);
+    for (std::string& row : rows)
+        for (std::size_t at; (at = row.find("\u2588")) != std::string::npos;) row.replace(at, 3, " ");
+    return WithCell(rows, 4, 33, "C");
+}();
 
 // Foreground colours of the main screen.
 inline const Rows MainScreenFg = SplitRows(R"SCREEN(

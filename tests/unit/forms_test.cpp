@@ -13,6 +13,7 @@
 #include "shell/main_screen.h"
 #include "shell/help.h"
 #include "support/fresh_program.h"
+#include "support/golden_screens.h"
 
 namespace {
 
@@ -21,35 +22,6 @@ using picture::AttrRows;
 using picture::Lines;
 using picture::ScreenRows;
 using shell::FormTable;
-
-// The main window over a cleared screen, and the main form in it.
-constexpr const char* MainFormText = R"(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│                      KALEIDOBLOCK - FILE MAINTENANCE                         │
-│                                                                              │
-│                Choose action.   Create Modify Swap Help Finish.              │
-│                                                                              │
-│        CREATE / MODIFY        CURRENT DATA.               SWAP               │
-│                                                                              │
-│         Enter filename                               Enter filenames         │
-│                                                 layout start                 │
-│                                                  layout end                  │
-│           Enter level                            scoreboard                  │
-│                                                          Enter level         │
-│                                                            from              │
-│                                                             to               │
-│                     Mono                         Mono                        │
-│        BLACK      BK         ENTER NEW DATA.      XX DG ████ DARKGREY        │
-│         BLUE      BL $$                           OO LB ████ LIGHTBLUE       │
-│        GREEN      GR ZZ                           ♥♥ LG ████ LIGHTGREEN      │
-│         CYAN      CY YY                           II LC ████ LIGHTCYAN       │
-│          RED      RE --                           ☺☺ LR ████ LIGHTRED        │
-│      MAGENTA      MA ==                           ++ LM ████ LIGHTMAGENTA    │
-│        BROWN      BR ??                           :: YE ████ YELLOW          │
-│    LIGHTGRAY      LA HH                           ♣♣ WH ████ WHITE           │
-│     ENTER LETTERS ^^                                 ^^ ENTER LETTERS        │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)";
 
 // One character per cell: the frame and codes white on blue (W), the blank inside blue (.), the title (T),
 // prompts light green on blue (g), the command field (k), menu letters white on red (R), headings (S),
@@ -286,7 +258,7 @@ class FormsTest : public ::testing::Test {
 TEST_F(FormsTest, MainFormFillsTheMainWindowCellForCell) {
     OpenMainWindow();
     shell::DrawMainForm();
-    EXPECT_ROWS(Lines(MainFormText), ScreenRows());
+    EXPECT_ROWS(Lines(golden::MainForm), ScreenRows());
     EXPECT_ROWS(Lines(MainFormAttrs), AttrRows(MainLegend));
 }
 
