@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/child.h"
 
@@ -88,12 +89,27 @@ inline Snapshot TakeSnapshot() {
     return files;
 }
 
+// One layout record as stored: the length byte, the row text, blanks as filler to 15 bytes.
+inline std::string RecordOf(const std::string& text) {
+    std::string record(1, static_cast<char>(text.size()));
+    record += text;
+    record.resize(15, ' ');
+    return record;
+}
+
+// A layout file of the given row texts, in order.
+inline std::string LayoutOf(const std::vector<std::string>& texts) {
+    std::string bytes;
+    for (const auto& t : texts) bytes += RecordOf(t);
+    return bytes;
+}
+
 // Layout file: level n's row r reads as the squares "0a 0b 0r 0t 00 00 00" (a, b the level's digits,
 // t the file's tag), so every row of a set is distinct and still a valid row.
 inline std::string LayoutRowBytes(int level, int row, int tag) {
     char text[40];
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d000000", level / 10, level % 10, row, tag);
-    return std::string(1, '\x0e') + std::string(text, 14);
+    return RecordOf(std::string(text, 14));
 }
 inline std::string LayoutBytes(int levels, int tag) {
     std::string bytes;

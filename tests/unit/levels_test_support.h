@@ -57,19 +57,8 @@ inline void PutFile(const std::string& name, const std::string& bytes) {
 
 inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-// One stored row: the length byte, the text, blanks after it.
-inline std::string RecordOf(const std::string& text) {
-    std::string record(1, static_cast<char>(text.size()));
-    record += text;
-    record.resize(15, ' ');
-    return record;
-}
-
-inline std::string LayoutOf(const Rows& texts) {
-    std::string bytes;
-    for (const auto& t : texts) bytes += RecordOf(t);
-    return bytes;
-}
+using setdir::LayoutOf;
+using setdir::RecordOf;
 
 // A level of seven distinct valid rows, told apart by `colour` (0 to 9) in the first square.
 inline Rows SampleLevel(int colour) {
