@@ -13,6 +13,7 @@
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -116,8 +117,7 @@ Call ReadCall(fuzz::Bytes& in) {
 
 // Fresh screen library and platform, a screen pattern that shows any stray write, the settings.
 void Prepare(const Call& c, Values& v) {
-    fake::Reset();
-    screen::ResetState();
+    support::FreshProgram();
     screen::InitScreenLibrary();
     for (int i = 0; i < screen::ScreenBytes; ++i) screen::ScreenBuffer[i] = static_cast<uint8_t>(i * 7 + 3);
     screen::CurrentWindow = {c.windowX, c.windowY, 81, 26, 0, 0, 0};

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/ground/key_decoder.h"
 
 namespace {
 
-using namespace platform::terminal;
+using namespace platform::ground;
 
 const char* const Names[] = {
     "KEY_UP", "KEY_DOWN", "KEY_LEFT", "KEY_RIGHT", "KEY_HOME", "KEY_END", "KEY_PPAGE", "KEY_NPAGE", "KEY_IC",

@@ -14,9 +14,10 @@
 #include "fuzz_support.h"
 #include "levels/create_modify.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/row_entry.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/level_screen.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -111,7 +112,7 @@ std::vector<uint8_t> ReadFile() {
 }
 
 void StartMainScreen() {
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'M';
 }
 

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "support/swap_model.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/level_screen.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "shell/main_screen.h"
+#include "support/answer_field.h"
 
 namespace {
 
@@ -120,23 +123,6 @@ void Empty() {
 
 long Levels(const std::string& layout) { return static_cast<long>(layout.size()) / RowsBytes; }
 
-void Exchange(std::string& bytes, long a, long b, long length) {
-    const std::string first = bytes.substr(a, length);
-    bytes.replace(a, length, bytes.substr(b, length));
-    bytes.replace(b, length, first);
-}
-
-// The level field a moved entry gets: the level's two digits in block 1, the first two of level + 99
-// in block 2; its length byte says 2.
-void SetFields(std::string& scoreboard, int level, int block) {
-    const std::string digits = block == 1 ? LevelText(level, true) : std::to_string(level + 99).substr(0, 2);
-    const long first = (level + 99L * (block - 1)) * 10 - 10;
-    for (long r = first; r < first + 10; ++r) {
-        scoreboard[r * EntryBytes] = 2;
-        scoreboard.replace(r * EntryBytes + 1, 2, digits);
-    }
-}
-
 // How the run must end, and the files it must leave.
 struct Expect {
     enum { AskedAgain, NoFullLevel, Ended, Swapped } end;
@@ -178,32 +164,17 @@ Expect Expected(const Set& set) {
         return e;
     }
     e.end = Expect::Swapped;
-    for (const char* name : {StartName, EndName})
-        Exchange(e.files[name], (set.from - 1) * RowsBytes, (set.to - 1) * RowsBytes, RowsBytes);
-    std::string& scoreboard = e.files[ScoreName];
-    for (int block = 1; block <= 2; ++block) {
-        Exchange(scoreboard, (set.from + 99L * (block - 1)) * 10 * EntryBytes - EntriesBytes,
-                 (set.to + 99L * (block - 1)) * 10 * EntryBytes - EntriesBytes, EntriesBytes);
-        SetFields(scoreboard, set.from, block);
-        SetFields(scoreboard, set.to, block);
-    }
-    Exchange(e.files[BestName], 2 * (set.from - 1), 2 * (set.to - 1), 2);
-    if (fThere && tThere && f != t) {
-        std::swap(e.files[f], e.files[t]);
-    } else if (fThere != tThere) {
-        const std::string& there = fThere ? f : t;
-        e.files[fThere ? t : f] = e.files[there];
-        e.files.erase(there);
-    }
+    support::SwapNames names;
+    names.start = StartName, names.end = EndName, names.scoreboard = ScoreName, names.best = BestName;
+    names.fromMoves = f, names.toMoves = t;
+    e.files = support::Swapped(e.files, set.from, set.to, names);
     return e;
 }
 
 std::vector<fake::Step> Script(const Set& set) {
     std::vector<fake::Step> keys = {fake::Enter, fake::Enter, fake::Enter};  // the offered names
     for (const std::string& level : {set.fromText, set.toText}) {
-        keys.push_back(fake::Key(24));
-        for (char c : level) keys.push_back(fake::Key(static_cast<uint8_t>(c)));
-        if (level.size() < 2) keys.push_back(fake::Enter);
+        support::AnswerField(keys, level, 2);
     }
     return keys;
 }
@@ -225,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Empty();
     Put(set.files);
 
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'S';
     fake::Push(Script(set));
 

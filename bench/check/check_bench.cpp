@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../../tests/batch/kbm_batch_run.h"
-#include "../../tests/unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/level_screen.h"
 #include "platform/files.h"
 
 namespace {
@@ -56,7 +56,7 @@ void SwapAmong(long others) {
         FILE* f = std::fopen(("F" + std::to_string(i)).c_str(), "wb");
         if (f != nullptr) std::fclose(f);
     }
-    fake::StartLevelScreen();
+    support::StartLevelScreen();
     shell::CurrentCommand = 'S';
     fake::Push({fake::Enter, fake::Enter, fake::Enter, fake::Key(24), fake::Key('3'), fake::Enter, fake::Key(24),
                 fake::Key('9'), fake::Enter});

@@ -7,11 +7,11 @@
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
 #include "screen/console.h"
-#include "shell/main_screen.h"
+#include "shell/main_areas.h"
+#include "shell/services.h"
 
 namespace levels {
 
-LayoutFile LevelFile;
 const char NoLevelMessage[] = "No full level";
 static_assert(sizeof NoLevelMessage - 1 <= 13, "the message stays within the blanks that clear it");
 
@@ -27,8 +27,8 @@ void AskRowColours(const screen::Text<14>& start) {
 
 // The set's lock is held from the open to the close, so that no other kbm swaps meanwhile.
 void AskLayoutFile() {
-    PromptColumn = 11;
-    PromptRow = 8;
+    PromptColumn = shell::area::FileName.column;
+    PromptRow = shell::area::FileName.row;
     FileName = "KB";
     AskFileName();
     const int locked = LockSet(false);
@@ -43,14 +43,14 @@ void CloseLevelFile() {
 
 // Asks for a level until its seven rows lie in the file; returns its number.
 long AskModifiedLevel() {
-    PromptColumn = 17;
-    PromptRow = 11;
+    PromptColumn = shell::area::Level.column;
+    PromptRow = shell::area::Level.row;
     for (;;) {
         AskLevel();
         const long level = LevelNumber();
         if (RowsPerLevel * level <= RecordCount(LevelFile)) return level;
         screen::SetTextColour(140);
-        screen::WriteTextAt(32, 7, "Invalid level");
+        screen::WriteTextAt(shell::area::MessageColumn, shell::area::MessageRow, "Invalid level");
     }
 }
 
@@ -98,7 +98,7 @@ void ModifyLevel() {
     if (LevelCount(LevelFile) == 0) {
         // No number could ever pass the level prompt: say so and give the command prompt back.
         screen::SetTextColour(140);
-        screen::WriteTextAt(32, 7, NoLevelMessage);
+        screen::WriteTextAt(shell::area::MessageColumn, shell::area::MessageRow, NoLevelMessage);
         shell::ErrorCue();
         shell::WaitKeyAndFlush();
         CloseLevelFile();
@@ -106,7 +106,7 @@ void ModifyLevel() {
     }
     const long level = AskModifiedLevel();
     screen::SetTextColour(1);
-    screen::WriteTextAt(32, 7, "             ");
+    screen::WriteTextAt(shell::area::MessageColumn, shell::area::MessageRow, "             ");
 
     GoToLevel(LevelFile, level);
     screen::SetTextColour(15);
@@ -115,7 +115,8 @@ void ModifyLevel() {
         ReadRow(LevelFile, row);
         const DecodedRow decoded = DecodeRow(row);
         LevelShapes[RowNumber] = decoded.shapes.View();
-        screen::WriteTextAt(31, RowNumber + 6, decoded.codes.View());
+        screen::WriteTextAt(shell::area::BoardColumn, shell::area::UpperBoardRow - 1 + RowNumber,
+                            decoded.codes.View());
     }
 
     GoToLevel(LevelFile, level);

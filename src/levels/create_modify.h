@@ -1,12 +1,10 @@
 // Create and Modify: what they share beyond the command entry points.
 #pragma once
 #include "levels/layout_file.h"
+#include "levels/levels_state.h"
 #include "screen/text.h"
 
 namespace levels {
-
-// The layout file of the running Create or Modify; closed between commands.
-extern LayoutFile LevelFile;
 
 // A stored row in the user's terms: two capitals per shape and one shape letter each.
 struct DecodedRow {

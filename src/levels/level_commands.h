@@ -7,7 +7,6 @@ void CreateLevel();
 void ModifyLevel();
 void SwapLevels();
 
-// Start values of the level commands' state, for start-up and test fixtures.
-void ResetState();
+// The commands' state and its reset: levels_state.h.
 
 }  // namespace levels

@@ -1,13 +1,18 @@
 #include "levels/prompts.h"
 
 #include "levels/record_file.h"
-#include "shell/main_screen.h"
+#include "shell/main_areas.h"
+#include "shell/services.h"
 
 namespace levels {
 
-uint8_t PromptColumn = 11, PromptRow = 8;
-screen::Text<12> FileName;
-screen::Text<2> LevelText;
+// Every file prompt, Swap's too, is as wide as the file-name field; every level prompt as the level's.
+static_assert(shell::area::SwapStart.width == shell::area::FileName.width &&
+              shell::area::SwapFinish.width == shell::area::FileName.width &&
+              shell::area::SwapScoreboard.width == shell::area::FileName.width, "file prompts are one width");
+static_assert(shell::area::SwapFrom.width == shell::area::Level.width &&
+              shell::area::SwapTo.width == shell::area::Level.width, "level prompts are one width");
+
 
 const screen::CharSet FileNameChars = screen::CharSet::Of(".") | screen::CharSet::Range('A', 'Z') |
                                       screen::CharSet::Range('a', 'z');
@@ -34,11 +39,10 @@ bool NameAccepted() {
 
 }  // namespace
 
-EntryMatch FileEntry;
 
 void AskFileName() {
     for (;;) {
-        shell::AskInField(FileName, FileNameChars, PromptColumn, PromptRow, 12, 14, 142);
+        shell::AskInField(FileName, FileNameChars, PromptColumn, PromptRow, shell::area::FileName.width, 14, 142);
         if (NameAccepted()) return;
         // An empty Create name is asked again as it is; a wrong one is pointed out in the field.
         if (!(shell::CurrentCommand == 'C' && FileName.Empty())) FileName = "Wrong Name ?";
@@ -55,7 +59,7 @@ int LevelNumber() {
 void AskLevel() {
     for (;;) {
         LevelText = "99";
-        shell::AskInField(LevelText, LevelChars, PromptColumn, PromptRow, 2, 14, 142);
+        shell::AskInField(LevelText, LevelChars, PromptColumn, PromptRow, shell::area::Level.width, 14, 142);
         if (!LevelText.Empty() && LevelNumber() != 0) return;
         shell::ErrorCue();
     }

@@ -5,7 +5,8 @@
 
 #include "screen/console.h"
 #include "screen/windows.h"
-#include "shell/main_screen.h"
+#include "shell/main_areas.h"
+#include "shell/services.h"
 
 namespace levels {
 
@@ -35,16 +36,13 @@ const char ColourLetterMap[14] = {'\0', 'B', 'K', 'L', 'G', 'R', 'C', 'Y', 'E', 
 const screen::CharSet ColourChars = screen::CharSet::Of("BKLGRCYEMADWHbklgrcyemadwh");
 const screen::CharSet ShapeChars = screen::CharSet::Of("RSrs");
 
-uint8_t RowNumber = 0;
-screen::Text<14> RowEntry;
-uint8_t EntryLength = 0;
-screen::Text<14> EncodedRow;
-screen::Text<7> LevelShapes[8];
 
 namespace {
 
 constexpr int BlankPair = -1, NoCode = -2;
-constexpr int MarkColumn = 28, FieldColumn = 31;
+using shell::area::MarkColumn;
+// Row RowNumber of the lower board, where its colours are typed.
+int EntryRow() { return shell::area::LowerBoardRow - 1 + RowNumber; }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -96,13 +94,13 @@ void CheckColours() {
     std::string mark;
     while (ColoursRefused(mark)) {
         screen::SetTextColour(140);
-        screen::WriteTextAt(MarkColumn, RowNumber + 16, mark);
+        screen::WriteTextAt(MarkColumn, EntryRow(), mark);
         shell::ErrorCue();
         AskRowAgain();
         EntryLength = static_cast<uint8_t>(RowEntry.Length());
         screen::SetTextColour(1);
         screen::SetBackground(1);
-        screen::WriteTextAt(MarkColumn, RowNumber + 16, "  ");
+        screen::WriteTextAt(MarkColumn, EntryRow(), "  ");
         // The field showed blanks after the capitals; they become NUL, which no code holds.
         screen::Text<14> mapped;
         for (char c : RowEntry.View()) mapped.Append(ColourLetterMap[LetterPosition(c)]);
@@ -111,8 +109,8 @@ void CheckColours() {
 }
 
 void OpenShapeWindow() {
-    screen::DefineWindow(3, 20, 5, 60, 15, 0, 3, 0x0C);
-    screen::OpenWindow(3);
+    screen::DefineWindow(ShapeWindow);
+    screen::OpenWindow(ShapeWindow.n);
     screen::SetTextColour(10);
     screen::WriteTextAt(4, 1, "Enter shape. R=rectangle S=square.");
     screen::WriteTextAt(5, 2, "Must = 7 squares. Rectangle = 2.");
@@ -160,7 +158,8 @@ void AskShapes() {
 }  // namespace
 
 void EditRowColours() {
-    shell::AskInField(RowEntry, ColourChars, FieldColumn, static_cast<uint8_t>(RowNumber + 16), 14, 14, 131);
+    shell::AskInField(RowEntry, ColourChars, shell::area::BoardColumn, static_cast<uint8_t>(EntryRow()),
+                      shell::area::BoardWidth, 14, 131);
 }
 
 int ColourNumber(char first, char second) {

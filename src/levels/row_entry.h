@@ -2,9 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "levels/levels_state.h"
 #include "screen/text.h"
+#include "screen/windows.h"
 
 namespace levels {
+
+// The shape window of row entry, over the middle of the main screen.
+constexpr screen::WindowDefinition ShapeWindow{3, 20, 5, 60, 15, 0, 3, 0x0C};
 
 // Positions 1 to 17 at indexes 0 to 16; a code's colour number is its position minus 1.
 extern const char ColourCodes[17][3];
@@ -14,11 +19,6 @@ extern const char ColourLetterMap[14];     // NUL, then the capitals, indexed by
 extern const screen::CharSet ColourChars;
 extern const screen::CharSet ShapeChars;
 
-extern uint8_t RowNumber;                // 1 to 7
-extern screen::Text<14> RowEntry;        // the colour entry as typed; EnterRow rewrites it
-extern uint8_t EntryLength;              // the length of the colour entry tested last
-extern screen::Text<14> EncodedRow;      // the row in stored form
-extern screen::Text<7> LevelShapes[8];   // rows 1 to 7: the stored rows' shape letters (Modify)
 
 // The colour field of row RowNumber on the new-data board, editing RowEntry; Create, Modify and the
 // colour check all open it.

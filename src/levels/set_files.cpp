@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "levels/levels_state.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 
@@ -12,8 +13,6 @@ namespace levels {
 const char BestScoresName[] = "KBBEST.DAT";
 const char MovesTempName[] = "MOVES.TMP";
 
-int BestScoresAttempts = 0;
-int BestScoresBusy = 0;
 
 namespace {
 

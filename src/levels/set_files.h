@@ -56,11 +56,7 @@ void OpenScoreboard(RecordFile& file, const std::string& name);
 // Opens KBBEST.DAT for reading and writing, trying up to 11 times at once; then as above.
 void OpenBestScores(RecordFile& file);
 
-// Attempts the last OpenBestScores made.
-extern int BestScoresAttempts;
-// Attempts of OpenBestScores still to be refused as if another program held the file: lets a test
-// stand in for the game keeping it busy. 0 in the program.
-extern int BestScoresBusy;
+// The attempts it made and those still to be refused are in levels_state.h.
 
 // Start values of this file's state, for start-up and test fixtures.
 void ResetSetFilesState();

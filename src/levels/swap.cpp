@@ -15,7 +15,8 @@
 #include "levels/swap.h"
 #include "platform/platform.h"
 #include "screen/console.h"
-#include "shell/main_screen.h"
+#include "shell/main_areas.h"
+#include "shell/services.h"
 
 namespace levels {
 
@@ -35,10 +36,10 @@ SetChange Change;
 
 // The layout files are known by the entries found from here on; the scoreboard keeps the name as
 // typed, which its "missing" message shows.
-std::string AskName(const char* offered, uint8_t row, bool asTyped = false) {
+std::string AskName(const char* offered, const shell::MainField& field, bool asTyped = false) {
     FileName = offered;
-    PromptColumn = 63;
-    PromptRow = row;
+    PromptColumn = field.column;
+    PromptRow = field.row;
     AskFileName();
     return asTyped ? FileName.Str() : FileEntry.name;
 }
@@ -74,9 +75,9 @@ long LevelsIn(const std::string& name, bool toRead = false) {
 
 // A level must lie in both layout files, or its rows could not be exchanged; otherwise the
 // question comes again, silently.
-int AskSwapLevel(uint8_t row, screen::Text<2>& text) {
-    PromptColumn = 66;
-    PromptRow = row;
+int AskSwapLevel(const shell::MainField& field, screen::Text<2>& text) {
+    PromptColumn = field.column;
+    PromptRow = field.row;
     for (;;) {
         AskLevel();
         const int level = LevelNumber();
@@ -185,7 +186,7 @@ void PlanSwap() {
 bool BothHoldALevel() {
     if (LevelsIn(StartName, true) > 0 && LevelsIn(EndName, true) > 0) return true;
     screen::SetTextColour(140);
-    screen::WriteTextAt(32, 7, NoLevelMessage);
+    screen::WriteTextAt(shell::area::MessageColumn, shell::area::MessageRow, NoLevelMessage);
     shell::ErrorCue();
     shell::WaitKeyAndFlush();
     return false;
@@ -194,16 +195,16 @@ bool BothHoldALevel() {
 }  // namespace
 
 void SwapLevels() {
-    StartName = AskName("KBSTART.DAT", 8);
+    StartName = AskName("KBSTART.DAT", shell::area::SwapStart);
     for (;;) {
-        EndName = AskName("KBEND.DAT", 9);
+        EndName = AskName("KBEND.DAT", shell::area::SwapFinish);
         if (!SameFile(StartName, EndName)) break;
         shell::ErrorCue();
     }
-    ScoreboardName = AskName("KBSCR.DAT", 10, true);
+    ScoreboardName = AskName("KBSCR.DAT", shell::area::SwapScoreboard, true);
     if (!BothHoldALevel()) return;
-    FromLevel = AskSwapLevel(12, FromText);
-    ToLevel = AskSwapLevel(13, ToText);
+    FromLevel = AskSwapLevel(shell::area::SwapFrom, FromText);
+    ToLevel = AskSwapLevel(shell::area::SwapTo, ToText);
 
     // One kbm at a time changes a set: from the first open to the last close.
     const int locked = LockSet(false);

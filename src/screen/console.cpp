@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "screen/screen_state.h"
 #include "screen/video.h"
 
 namespace screen {

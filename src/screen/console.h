@@ -11,7 +11,6 @@ struct ConsoleState {
     uint8_t attribute;
     int column, row;
 };
-extern ConsoleState Console;
 
 // Set-up once at start: the whole screen as window, the attribute of the cell under the cursor.
 void InitConsole();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 #include "screen/text.h"
 
 namespace screen {

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "screen/field_edit.h"
+#include "screen/screen_state.h"
 #include "screen/video.h"
 
 namespace screen {

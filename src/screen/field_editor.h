@@ -26,17 +26,7 @@ struct FieldValue {
     FieldValue(double& v) : type(Type::Real), realValue(&v) {}    // NOLINT
 };
 
-// Editor-wide settings, alive for the whole run.
-extern bool KeyClick;
-extern bool InsertMode;
-extern CharSet CustomFieldChars;
-extern CharSet StoreKeys;
-extern uint8_t ByteFieldMin, ByteFieldMax;
-extern int16_t IntFieldMin, IntFieldMax;
-extern double RealFieldMin, RealFieldMax;
-
-// The keyboard's shift state as sampled after the last key was read.
-extern bool RightShiftDown, LeftShiftDown, AltDown, CtrlDown;
+// The editor's settings and the shift state it samples are in screen_state.h.
 
 // Result: 13 Enter, -13 Enter with Ctrl held, 0 typed full, k the exit key k, -1 a bad call.
 int16_t EditField(FieldValue value, char kind, uint8_t column, uint8_t row, uint8_t width, uint8_t decimals,

@@ -1,6 +1,7 @@
 #include <iterator>
 
 #include "screen/field_edit.h"
+#include "screen/screen_state.h"
 
 namespace screen {
 

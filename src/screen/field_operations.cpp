@@ -1,5 +1,6 @@
 #include "screen/console.h"
 #include "screen/field_edit.h"
+#include "screen/screen_state.h"
 #include "screen/video.h"
 
 namespace screen {

@@ -1,4 +1,5 @@
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 #include "screen/video.h"
 
 namespace screen {

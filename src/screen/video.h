@@ -9,8 +9,7 @@ constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
 constexpr int ScreenBytes = ScreenColumns * ScreenRows * 2;
 
-// Character then attribute for each cell, row by row.
-extern uint8_t ScreenBuffer[ScreenBytes];
+// The cell buffer, the current window and the adapter are in screen_state.h.
 
 // Byte offset of the cell at (column, row), both counted from 1; column 81 is column 1 of the next row.
 constexpr int CellOffset(int column, int row) { return (row - 1) * ScreenColumns * 2 + (column - 1) * 2; }
@@ -25,10 +24,6 @@ struct WindowSpec {
 
 // A frame just outside the screen, whose interior is the whole screen.
 constexpr WindowSpec PseudoWindow = {0, 0, 81, 26, 0, 0, 0};
-
-extern WindowSpec CurrentWindow;
-extern char AdapterKind;      // 'M' monochrome, 'C' colour
-extern int16_t BlankDelay;    // seconds without a key before the display goes dark
 
 void InitScreenLibrary();
 void ResetFieldLimits();

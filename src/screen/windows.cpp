@@ -1,3 +1,4 @@
+#include "screen/screen_state.h"
 #include "screen/windows.h"
 
 #include <cstring>

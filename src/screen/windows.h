@@ -18,7 +18,6 @@ struct WindowSlot {
     bool defined;
     WindowSpec definition;
 };
-extern WindowSlot WindowSlots[WindowSlotCount + 1];  // slots 1 to 20; 0 unused
 
 struct WindowSaveNode {
     WindowSaveNode* link;
@@ -26,10 +25,16 @@ struct WindowSaveNode {
     WindowSpec previous;
     uint8_t* savedCells;
 };
-extern WindowSaveNode* SaveStack;
 
 void DefineWindow(uint8_t n, uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2, uint8_t background, uint8_t style,
                   uint8_t frameAttr);
+// A window's whole definition as one value, for the screens that name theirs.
+struct WindowDefinition {
+    uint8_t n, x1, y1, x2, y2, background, style, frameAttr;
+};
+inline void DefineWindow(const WindowDefinition& d) {
+    DefineWindow(d.n, d.x1, d.y1, d.x2, d.y2, d.background, d.style, d.frameAttr);
+}
 void OpenWindow(uint8_t n);
 void CloseWindow();
 void CloseAllWindows();

@@ -1,5 +1,6 @@
 #include "shell/forms.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "screen/video.h"
@@ -36,22 +37,12 @@ void DrawForm(int first, int last) {
     for (int i = first; i <= last; ++i) DrawRecord(FormTable[i]);
 }
 
-void DrawMainForm() { DrawForm(62, 161); }
+void DrawMainForm() { DrawForm(MainForm.first, MainForm.last); }
 
 void DrawHelpPage(int page) {
-    switch (page) {
-        case 1:
-            DrawForm(0, 23);
-            break;
-        case 2:
-            DrawForm(24, 42);
-            break;
-        case 3:
-            DrawForm(43, 61);
-            break;
-        default:
-            break;
-    }
+    if (page < 1 || page > static_cast<int>(std::size(HelpPageForms))) return;
+    const FormRange& r = HelpPageForms[page - 1];
+    DrawForm(r.first, r.last);
 }
 
 }  // namespace shell

@@ -6,9 +6,6 @@
 
 namespace shell {
 
-int16_t HelpPage = 1;
-int16_t HelpPageCount = 3;
-bool HelpDone = false;
 
 namespace {
 
@@ -62,8 +59,8 @@ void HelpPager() {
 }
 
 void ShowHelp() {
-    screen::DefineWindow(2, 1, 1, 80, 25, 0, 3, 0x0C);
-    screen::OpenWindow(2);
+    screen::DefineWindow(HelpWindow);
+    screen::OpenWindow(HelpWindow.n);
     HelpDone = false;
     HelpPageCount = 3;
     HelpPage = 1;

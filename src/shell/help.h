@@ -2,11 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include "screen/windows.h"
+#include "shell/shell_state.h"
+
 namespace shell {
 
-extern int16_t HelpPage;
-extern int16_t HelpPageCount;
-extern bool HelpDone;
+// The help pages' window: the whole screen, black, frame style 3.
+constexpr screen::WindowDefinition HelpWindow{2, 1, 1, 80, 25, 0, 3, 0x0C};
 
 void ShowHelp();
 void HelpPager();

@@ -9,11 +9,10 @@
 #include "screen/windows.h"
 #include "shell/forms.h"
 #include "shell/help.h"
+#include "shell/main_areas.h"
 
 namespace shell {
 
-char CurrentCommand = 0;
-screen::Text<1> CommandText;
 
 const char MenuLetters[11] = "cCmMsSfFhH";
 const char MenuCommands[11] = {'\0', 'C', 'C', 'M', 'M', 'S', 'S', 'F', 'F', 'H', 'H'};
@@ -21,28 +20,11 @@ const screen::CharSet CommandChars = screen::CharSet::Of("CFHMScfhms");
 
 namespace {
 
-const screen::CharSet EscOnly = {27};
-
-// The input fields that the level commands fill, as (column, row, width) in the main window.
-struct Area {
-    uint8_t column, row, width;
-};
-constexpr Area InputFields[] = {
-    // col row width
-    {11, 8, 12},   // Create/Modify file name
-    {17, 11, 2},   // Create/Modify level
-    {63, 8, 12},   // Swap starting layout
-    {63, 9, 12},   // Swap finishing layout
-    {63, 10, 12},  // Swap scoreboard
-    {66, 12, 2},   // Swap from
-    {66, 13, 2},   // Swap to
-};
-
 constexpr std::string_view Blanks = "            ";
 static_assert(Blanks.size() == 12, "as wide as the widest input field");
 // A board row of 14 full blocks.
 constexpr std::string_view Blocks = "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB";
-static_assert(Blocks.size() == 14, "a board row is 14 cells");
+static_assert(Blocks.size() == area::BoardWidth, "a board row is 14 cells");
 
 char SelectCommand() {
     if (CommandText.Empty()) return 0;
@@ -53,39 +35,13 @@ char SelectCommand() {
 
 }  // namespace
 
-void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
-                uint8_t textAttr, uint8_t cursorAttr) {
-    // Set before every call: the commands between two prompts change both.
-    screen::StoreKeys = EscOnly;
-    screen::CustomFieldChars = chars;
-    screen::EditField(value, 'M', column, row, width, 0, textAttr, cursorAttr, EscOnly);
-}
-
-void ErrorCue() {
-    screen::Sound(400, 100);
-    screen::Sound(750, 50);
-    screen::Sound(500, 150);
-}
-
-void SuccessCue() {
-    screen::Sound(1400, 20);
-    screen::Sound(1750, 50);
-    screen::Sound(2200, 20);
-}
-
-void WaitKeyAndFlush() {
-    if (screen::ReadKey() == 0) screen::ReadKey();
-    while (screen::KeyWaiting())
-        if (screen::ReadKey() == 0) screen::ReadKey();
-}
-
 void ResetMainAreas() {
     CommandText = "F";
     screen::SetBackground(0);
-    for (const Area& a : InputFields) screen::WriteTextAt(a.column, a.row, Blanks.substr(0, a.width));
+    for (const MainField& f : area::Fields) screen::WriteTextAt(f.column, f.row, Blanks.substr(0, f.width));
     screen::SetTextColour(1);
-    for (int row = 7; row <= 13; ++row) screen::WriteTextAt(31, row, Blocks);
-    for (int row = 17; row <= 23; ++row) screen::WriteTextAt(31, row, Blocks);
+    for (int i = 0; i < area::BoardRows; ++i) screen::WriteTextAt(area::BoardColumn, area::UpperBoardRow + i, Blocks);
+    for (int i = 0; i < area::BoardRows; ++i) screen::WriteTextAt(area::BoardColumn, area::LowerBoardRow + i, Blocks);
 }
 
 void CommandLoop() {
@@ -106,8 +62,8 @@ void CommandLoop() {
 }
 
 void RunMainScreen() {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
-    screen::OpenWindow(1);
+    screen::DefineWindow(MainWindow);
+    screen::OpenWindow(MainWindow.n);
     DrawMainForm();
     CommandLoop();
     screen::CloseWindow();
@@ -125,14 +81,6 @@ int RunProgram() {
     screen::SetBackground(0);
     screen::ClearWindow();
     return 0;
-}
-
-void ResetState() {
-    CurrentCommand = 0;
-    CommandText.Clear();
-    HelpPage = 1;
-    HelpPageCount = 3;
-    HelpDone = false;
 }
 
 }  // namespace shell

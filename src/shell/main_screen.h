@@ -1,12 +1,15 @@
-// Start-up, the main screen and its command loop, and the services the level commands share.
+// Start-up, the main screen and its command loop (the services the level commands use: services.h).
 #pragma once
 #include "screen/field_editor.h"
 #include "screen/text.h"
+#include "screen/windows.h"
+#include "shell/services.h"
+#include "shell/shell_state.h"
 
 namespace shell {
 
-extern char CurrentCommand;            // 'C', 'M', 'S', 'H', 'F', or 0 when nothing was chosen
-extern screen::Text<1> CommandText;    // the command field's content
+// The main screen's window: the whole screen, blue, frame style 3.
+constexpr screen::WindowDefinition MainWindow{1, 1, 1, 80, 25, 1, 3, 0x1F};
 
 extern const char MenuLetters[11];     // "cCmMsSfFhH", positions 1 to 10
 extern const char MenuCommands[11];    // index 0 NUL, then "CCMMSSFFHH"
@@ -18,17 +21,6 @@ void RunMainScreen();
 void CommandLoop();
 void ResetMainAreas();
 
-// How every input of the program is asked: a kind "M" field accepting `chars`, in which Esc ends the
-// input and keeps it just as Enter does, so the result is not needed.
-void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
-                uint8_t textAttr, uint8_t cursorAttr);
-
-void ErrorCue();
-void SuccessCue();
-// Reads one key (waiting for it), then every key still waiting; all are thrown away.
-void WaitKeyAndFlush();
-
-// Start values of the shell's state, for start-up and test fixtures.
-void ResetState();
+// The shell's state and its reset: shell_state.h.
 
 }  // namespace shell

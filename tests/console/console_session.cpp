@@ -22,7 +22,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
 extern char** environ;
 
@@ -285,7 +285,7 @@ std::string ConsoleSession::Text(int row, int col, int length) const {
     for (int i = 0; i < length; ++i) {
         const uint8_t code = CharAt(row, col + i) == FullBlock ? ' ' : CharAt(row, col + i);
         char utf8[4];
-        s.append(utf8, platform::terminal::EncodeUtf8(platform::terminal::Cp437Glyph[code], utf8));
+        s.append(utf8, platform::ground::EncodeUtf8(platform::ground::Cp437Glyph[code], utf8));
     }
     return s;
 }
@@ -294,7 +294,7 @@ std::string ConsoleSession::FgText(int row, int col, int length) const {
     static const char Hex[] = "0123456789abcdef";
     std::string s;
     for (int i = 0; i < length; ++i) {
-        const bool blank = platform::terminal::Cp437Glyph[CharAt(row, col + i)] == U' ' ||
+        const bool blank = platform::ground::Cp437Glyph[CharAt(row, col + i)] == U' ' ||
                            CharAt(row, col + i) == FullBlock;
         s += blank ? '.' : Hex[AttrAt(row, col + i) & 15];
     }

@@ -6,8 +6,8 @@
 
 #include "console_session.h"
 #include "kbm_e2e.h"
-#include "level_set_dir.h"
-#include "platform/terminal/cp437.h"
+#include "support/level_set_dir.h"
+#include "platform/ground/cp437.h"
 
 namespace console {
 namespace {
@@ -141,19 +141,19 @@ TEST(ConsoleGlyphs, EveryCodePage437GlyphComesBackAsItsCode) {
     for (int code = 0; code < 256; ++code) {
         glyphs += "\x1b[" + std::to_string(code / 80 + 1) + ";" + std::to_string(code % 80 + 1) + "H";
         char utf8[4];
-        const char32_t glyph = platform::terminal::CellGlyph(static_cast<uint8_t>(code), true);
-        glyphs.append(utf8, platform::terminal::EncodeUtf8(glyph, utf8));
+        const char32_t glyph = platform::ground::CellGlyph(static_cast<uint8_t>(code), true);
+        glyphs.append(utf8, platform::ground::EncodeUtf8(glyph, utf8));
     }
     c.Write(glyphs + "\x1b[5;1H");
     ASSERT_TRUE(c.WaitFor([&] { return c.CursorRow() == 5; }, Patience)) << c.Dump();
     int differing = 0;
     for (int code = 0; code < 256; ++code) {
         const int row = code / 80 + 1, col = code % 80 + 1;
-        const int expected = platform::terminal::Cp437Glyph[code] == U' ' ? ' ' : code;
+        const int expected = platform::ground::Cp437Glyph[code] == U' ' ? ' ' : code;
         if (c.CharAt(row, col) != expected) {
             ++differing;
             ADD_FAILURE() << "code " << code << " (U+" << std::hex
-                          << static_cast<unsigned>(platform::terminal::CellGlyph(static_cast<uint8_t>(code), true))
+                          << static_cast<unsigned>(platform::ground::CellGlyph(static_cast<uint8_t>(code), true))
                           << std::dec << ") shows as font position " << int(c.CharAt(row, col));
         }
     }

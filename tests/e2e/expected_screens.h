@@ -2,38 +2,21 @@
 // Text rows as shown on an 80 x 25 terminal; colour rows give each cell's PC colour as a hex digit
 // ('.' where a blank shows no foreground). The command field's cell shows its letter in the picture.
 #pragma once
+#include <string>
+
+#include "support/golden_screens.h"
 #include "vterm_session.h"
 
 namespace e2e {
 
-// The main screen after start-up, the first prompt showing "C".
-inline const Rows MainScreenText = SplitRows(R"SCREEN(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│                      KALEIDOBLOCK - FILE MAINTENANCE                         │
-│                                                                              │
-│                Choose action. C Create Modify Swap Help Finish.              │
-│                                                                              │
-│        CREATE / MODIFY        CURRENT DATA.               SWAP               │
-│                                                                              │
-│         Enter filename                               Enter filenames         │
-│                                                 layout start                 │
-│                                                  layout end                  │
-│           Enter level                            scoreboard                  │
-│                                                          Enter level         │
-│                                                            from              │
-│                                                             to               │
-│                     Mono                         Mono                        │
-│        BLACK      BK         ENTER NEW DATA.      XX DG      DARKGREY        │
-│         BLUE      BL $$                           OO LB      LIGHTBLUE       │
-│        GREEN      GR ZZ                           ♥♥ LG      LIGHTGREEN      │
-│         CYAN      CY YY                           II LC      LIGHTCYAN       │
-│          RED      RE --                           ☺☺ LR      LIGHTRED        │
-│      MAGENTA      MA ==                           ++ LM      LIGHTMAGENTA    │
-│        BROWN      BR ??                           :: YE      YELLOW          │
-│    LIGHTGRAY      LA HH                           ♣♣ WH      WHITE           │
-│     ENTER LETTERS ^^                                 ^^ ENTER LETTERS        │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)SCREEN");
+// The main screen after start-up, the first prompt showing "C": the main form as a terminal shows
+// it, where a full block is a blank in its colour.
+inline const Rows MainScreenText = [] {
+    Rows rows = SplitRows(golden::MainForm);
+    for (std::string& row : rows)
+        for (std::size_t at; (at = row.find("\u2588")) != std::string::npos;) row.replace(at, 3, " ");
+    return WithCell(rows, 4, 33, "C");
+}();
 
 // Foreground colours of the main screen.
 inline const Rows MainScreenFg = SplitRows(R"SCREEN(
@@ -93,34 +76,17 @@ inline const Rows MainScreenBg = SplitRows(R"SCREEN(
 11111111111111111111111111111111111111111111111111111111111111111111111111111111
 )SCREEN");
 
-// Help page 1 with its header and footer.
-inline const Rows HelpPage1Text = SplitRows(R"SCREEN(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│  Page 1 of 3.            KALEIDOBLOCK  - FILE MAINTENANCE                    │
-│                                                                              │
-│  Kaleidoblock Maintenance(KBM) is a program that allows you to easily create │
-│ puzzles and patterns that can be run using  Kaleidoblock (KB).   Besides the │
-│ 25 puzzles on this disk you can add puzzles 26-99 and / or create a complete │
-│ new set of puzzles yourself.                                                 │
-│                                                                              │
-│  To create a puzzle you first need to enter a starting position layout  (how │
-│ the board looks when you start)  and a  finishing  position layout  (how the │
-│ board looks when you have successfully finished).                            │
-│                                                                              │
-│                       KBM has the following options.                         │
-│                                                                              │
-│     C - Create a new level.           M - Modify an existing level.          │
-│     S - Swap two existing levels.     H - Help.                              │
-│     F - Finish using the program and exit.                                   │
-│                                                                              │
-│  To add puzzles 26-99 the following  filenames should be used whilst running │
-│ KBM with a backup of the original disk.                                      │
-│       Starting position layout - KBSTART.DAT                                 │
-│       Finishing position layout - KBEND.DAT                                  │
-│       Scoreboard file - KBSCR.DAT                                            │
-│                     ↓ = NEXT : ↑ = PREV : Esc = EXIT                         │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)SCREEN");
+// A help page as the pager shows it: the page's form, "Page n of 3." in its header, the keys in its
+// footer.
+inline Rows HelpPageShown(int page) {
+    Rows rows = SplitRows(golden::HelpPages[page - 1]);
+    const std::string header = "Page " + std::to_string(page) + " of 3.";
+    for (std::size_t i = 0; i < header.size(); ++i) rows = WithCell(rows, 2, 4 + static_cast<int>(i), header.substr(i, 1));
+    rows[23] = "│                     ↓ = NEXT : ↑ = PREV : Esc = EXIT                         │";
+    return rows;
+}
+
+inline const Rows HelpPage1Text = HelpPageShown(1);
 
 // Foreground colours of help page 1.
 inline const Rows HelpPage1Fg = SplitRows(R"SCREEN(
@@ -180,34 +146,7 @@ inline const Rows HelpPage1Bg = SplitRows(R"SCREEN(
 00000000000000000000000000000000000000000000000000000000000000000000000000000000
 )SCREEN");
 
-// Help page 2 with its header and footer.
-inline const Rows HelpPage2Text = SplitRows(R"SCREEN(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│  Page 2 of 3.         KALEIDOBLOCK - FILE MAINTENANCE                        │
-│                                                                              │
-│  To create a complete new set of puzzles copy KBM.EXE & KB.EXE to a new disk │
-│ and run KBM.   You can use the filenames shown on the prior page or use your │
-│ own (maximum name allowed is only 14 positions).  After you have created the │
-│ starting and finishing layouts you can play using your own puzzles.          │
-│                                                                              │
-│  You need to use a new disk to avoid destroying the AUTOPLAY, scoreboard and │
-│ layout  files on the original disk.  If you use different  filenames then to │
-│ run the program with your new puzzles type :-                                │
-│                                                                              │
-│        KB YOURSTARTNAME YOURENDNAME YOURSCOREBOARDNAME                       │
-│                                                                              │
-│  Follow the steps below to create a puzzle and test it :-                    │
-│     1) Type KBM at the A: prompt and press enter.                            │
-│     2) Select C and press enter.                                             │
-│     3) Type starting position layout filename and press enter.               │
-│     4) Enter the letters for the 7 colours/symbols for the first row.        │
-│     4A) Enter s or r for square or rectangle for each shape in the row.      │
-│     5) Repeat steps 4 and 4A for rows 2-7.                                   │
-│     6) Repeat steps 2-5 for the finishing position layout (Change filename). │
-│     7) Select F and press enter.                                             │
-│                     ↓ = NEXT : ↑ = PREV : Esc = EXIT                         │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)SCREEN");
+inline const Rows HelpPage2Text = HelpPageShown(2);
 
 // Foreground colours of help page 2.
 inline const Rows HelpPage2Fg = SplitRows(R"SCREEN(
@@ -267,34 +206,7 @@ inline const Rows HelpPage2Bg = SplitRows(R"SCREEN(
 00000000000000000000000000000000000000000000000000000000000000000000000000000000
 )SCREEN");
 
-// Help page 3 with its header and footer.
-inline const Rows HelpPage3Text = SplitRows(R"SCREEN(
-╒══════════════════════════════════════════════════════════════════════════════╕
-│  Page 3 of 3.         KALEIDOBLOCK - FILE MAINTENANCE                        │
-│                                                                              │
-│     8) Type KB at the A: prompt and press enter.                             │
-│     9) Play the level you have just created to make sure the correct  number │
-│        of identified squares have been created to end the game successfully. │
-│    10) If you do not like the colours/symbols used or you have made an error │
-│        type KBM at the A: prompt and press enter.                            │
-│    11) Select M (for modify) and press enter.                                │
-│    12) Enter appropriate filename of data to be modified.                    │
-│    13) Enter level number you wish to modify.   DO NOT MODIFY LEVELS 1-25 ON │
-│        THE ORIGINAL DISK.                                                    │
-│    14) All the current data will now be shown in the top half of the screen. │
-│        The first row will be shown in the bottom  half of the screen for you │
-│        to modify.                                                            │
-│    15) Move the cursor along to the appropriate spot & type valid data. When │
-│        the row is right press enter.  Type s r for each shape & press enter. │
-│    16) Repeat step 15 for rows 2-7.                                          │
-│    17) Repeat steps 7-9 until you are satisfied with your new puzzle.        │
-│                                                                              │
-│  Use the swap function  when you wish to swap  levels in a set.  This option │
-│ allows you to sequence your set of puzzles from easiest to hardest.          │
-│                                                                              │
-│                     ↓ = NEXT : ↑ = PREV : Esc = EXIT                         │
-╘══════════════════════════════════════════════════════════════════════════════╛
-)SCREEN");
+inline const Rows HelpPage3Text = HelpPageShown(3);
 
 // Foreground colours of help page 3.
 inline const Rows HelpPage3Fg = SplitRows(R"SCREEN(

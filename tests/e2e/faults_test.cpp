@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "kbm_e2e.h"
+#include "support/swap_model.h"
 
 namespace e2e {
 namespace {
@@ -92,41 +93,14 @@ Files LevelSet() {
     };
 }
 
-std::string* FileIn(Files& files, const std::string& name) {
-    for (auto& f : files)
-        if (f.first == name) return &f.second;
-    return nullptr;
-}
-
-void Exchange(std::string& bytes, std::size_t a, std::size_t b, std::size_t length) {
-    const std::string first = bytes.substr(a, length);
-    bytes.replace(a, length, bytes.substr(b, length));
-    bytes.replace(b, length, first);
-}
-
 // What a swap of two levels (given as one digit each, their move files named so) leaves behind.
-Files Swapped(Files set, int from, int to, const std::string& startName = "KBSTART.DAT",
+Files Swapped(const Files& set, int from, int to, const std::string& startName = "KBSTART.DAT",
               const std::string& endName = "KBEND.DAT", const std::string& scoreboardName = "KBSCR.DAT") {
-    for (const std::string& name : {startName, endName})
-        Exchange(*FileIn(set, name), 105 * (from - 1), 105 * (to - 1), 105);
-    std::string& scores = *FileIn(set, scoreboardName);
-    for (int block = 1; block <= 2; ++block) {
-        const std::size_t a = 250 * (from - 1 + 99 * (block - 1)), b = 250 * (to - 1 + 99 * (block - 1));
-        Exchange(scores, a, b, 250);
-        for (int e = 0; e < 10; ++e) {
-            // Block 1: the level's two digits; block 2: the first two of level + 99.
-            const std::string fromField = block == 1 ? "0" + std::to_string(from) : std::to_string(from + 99).substr(0, 2);
-            const std::string toField = block == 1 ? "0" + std::to_string(to) : std::to_string(to + 99).substr(0, 2);
-            scores.replace(a + 25 * e + 1, 2, fromField);
-            scores.replace(b + 25 * e + 1, 2, toField);
-        }
-    }
-    Exchange(*FileIn(set, "KBBEST.DAT"), 2 * (from - 1), 2 * (to - 1), 2);
-    const std::string f = "KBMOVE" + std::to_string(from) + ".DAT", t = "KBMOVE" + std::to_string(to) + ".DAT";
-    for (auto& file : set)
-        if (file.first == f) file.first = t;
-        else if (file.first == t) file.first = f;
-    return set;
+    support::SwapNames names;
+    names.start = startName, names.end = endName, names.scoreboard = scoreboardName;
+    names.fromMoves = "KBMOVE" + std::to_string(from) + ".DAT", names.toMoves = "KBMOVE" + std::to_string(to) + ".DAT";
+    const support::SetFiles after = support::Swapped(support::SetFiles(set.begin(), set.end()), from, to, names);
+    return Files(after.begin(), after.end());
 }
 
 // ---- reading a folder back ----------------------------------------------------------------------

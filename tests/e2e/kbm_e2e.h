@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "expected_screens.h"
+#include "support/level_set_dir.h"
 #include "vterm_session.h"
 
 namespace e2e {
@@ -81,13 +82,8 @@ inline const RowInput NewLevel[7] = {
     {"MABRLADGLB",       "SSRRS",   "0506272809"},
 };
 
-// A layout record as stored: the length byte, the row text, blanks as filler to 15 bytes.
-inline std::string Record(const std::string& text) {
-    std::string record(1, static_cast<char>(text.size()));
-    record += text;
-    record.resize(15, ' ');
-    return record;
-}
+// A layout record as stored (the set builders are in tests/support).
+inline std::string Record(const std::string& text) { return setdir::RecordOf(text); }
 
 // Ends a field: fourteen codes or seven shapes have ended it already.
 inline void EndField(Session& s, const std::string& typed, std::size_t width) {

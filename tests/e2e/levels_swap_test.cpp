@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kbm_e2e.h"
+#include "support/swap_model.h"
 
 namespace e2e {
 namespace {
@@ -32,18 +33,6 @@ std::vector<std::pair<std::string, std::string>> DemoSet() {
     nftw(
         dir, [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
     return files;
-}
-
-std::string FileOf(const std::vector<std::pair<std::string, std::string>>& set, const std::string& name) {
-    for (const auto& [n, bytes] : set)
-        if (n == name) return bytes;
-    return "";
-}
-
-void Exchange(std::string& bytes, std::size_t a, std::size_t b, std::size_t length) {
-    const std::string first = bytes.substr(a, length);
-    bytes.replace(a, length, bytes.substr(b, length));
-    bytes.replace(b, length, first);
 }
 
 // The Swap fields on the screen (main window (x, y) is screen column x + 1, row y + 1).
@@ -87,36 +76,15 @@ TEST(E2eSwap, AUserSwapsTwoLevelsOfTheDemoSet) {
     ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
     EXPECT_EQ(s.ExitStatus(), 0);
 
-    std::string start = FileOf(demo, "KBSTART.DAT"), end = FileOf(demo, "KBEND.DAT");
-    Exchange(start, 0, 3 * 105, 105);
-    Exchange(end, 0, 3 * 105, 105);
-    std::string scoreboard = FileOf(demo, "KBSCR.DAT");
-    Exchange(scoreboard, 0, 30 * 25, 250);            // block 1: levels 1 and 4
-    Exchange(scoreboard, 990 * 25, 1020 * 25, 250);   // block 2
-    for (int e = 0; e < 10; ++e) {
-        scoreboard.replace(e * 25 + 1, 2, "01");
-        scoreboard.replace((30 + e) * 25 + 1, 2, "04");
-    }
-    std::string best = FileOf(demo, "KBBEST.DAT");
-    Exchange(best, 0, 6, 2);
-
-    const struct {
-        const char* name;
+    support::SwapNames names;
+    names.fromMoves = "KBMOVE4.DAT", names.toMoves = "KBMOVE1.DAT";
+    const support::SetFiles expected = support::Swapped(support::SetFiles(demo.begin(), demo.end()), 4, 1, names);
+    ASSERT_EQ(expected.size(), std::size(DemoFiles));
+    for (const auto& [name, want] : expected) {
+        SCOPED_TRACE(name);
         std::string bytes;
-    } Expected[] = {
-        {"KBSTART.DAT", start},
-        {"KBEND.DAT", end},
-        {"KBSCR.DAT", scoreboard},
-        {"KBBEST.DAT", best},
-        {"KBMOVE1.DAT", FileOf(demo, "KBMOVE4.DAT")},
-        {"KBMOVE4.DAT", FileOf(demo, "KBMOVE1.DAT")},
-        {"KBMOVE2.DAT", FileOf(demo, "KBMOVE2.DAT")},
-    };
-    for (const auto& e : Expected) {
-        SCOPED_TRACE(e.name);
-        std::string bytes;
-        ASSERT_TRUE(s.ReadFile(e.name, &bytes));
-        EXPECT_TRUE(bytes == e.bytes);
+        ASSERT_TRUE(s.ReadFile(name, &bytes));
+        EXPECT_TRUE(bytes == want);
     }
     EXPECT_EQ(s.Files().size(), std::size(DemoFiles));  // no MOVES.TMP left, nothing new
     // A look at the scoreboard shows level 4's entries now at level 1's place, with level 1's field.

@@ -12,7 +12,7 @@
 
 #include "batch/order_plan.h"
 #include "batch/set_order.h"
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/set_files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "batch/layout_text.h"
 #include "batch/set_order.h"
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"

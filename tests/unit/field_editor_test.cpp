@@ -9,7 +9,8 @@
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -86,8 +87,7 @@ struct TextCase {
 class FieldEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::InitScreenLibrary();
     }
 
@@ -120,8 +120,7 @@ protected:
     void RunCases(const std::vector<TextCase>& cases) {
         for (const TextCase& c : cases) {
             SCOPED_TRACE(c.name);
-            fake::Reset();
-            screen::ResetState();
+            support::FreshProgram();
             screen::InitScreenLibrary();
             Apply(c.settings);
             fake::Push(c.keys);
@@ -331,8 +330,7 @@ TEST_F(FieldEditorTest, ABadCallReturnsMinusOneWithoutDrawingOrReadingAKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         fake::Push({fake::Key('a'), Enter});
         screen::Text<8> value("abc");
         EXPECT_EQ(Edit(value, c.kind, c.width, {27}), -1);
@@ -370,8 +368,7 @@ TEST_F(FieldEditorTest, ShiftFlagsAreSampledForEveryKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::AltDown = screen::CtrlDown = true;  // stale flags are cleared
         fake::Push({fake::Key('a', fake::Ctrl | fake::Alt), c.lastKey});
         screen::Text<8> value("");

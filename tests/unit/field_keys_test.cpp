@@ -10,6 +10,7 @@
 #include "screen/field_edit.h"
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -210,8 +211,7 @@ Outcome Expected(Does does, int code, char kind, bool exitKeysAll) {
 class FieldKeyMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
 
     // One key sent through the key loop's dispatch to a fresh field; extended when `extended`.

@@ -11,7 +11,8 @@
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ struct NumberCase {
 class FieldNumberTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::InitScreenLibrary();
     }
 
@@ -91,8 +91,7 @@ protected:
     void RunCases(const std::vector<NumberCase>& cases) {
         for (const NumberCase& c : cases) {
             SCOPED_TRACE(c.name);
-            fake::Reset();
-            screen::ResetState();
+            support::FreshProgram();
             screen::InitScreenLibrary();
             fake::Push(c.keys);
             int result = 0;
@@ -193,8 +192,7 @@ TEST_F(FieldNumberTest, AStartValueWiderThanTheFieldIsABadCall) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         fake::Push({Enter});
         uint8_t b = 255;
         int16_t i = -100;

@@ -9,6 +9,7 @@
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ using fake::Step;
 class FieldWaitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::InitScreenLibrary();
     }
 };
@@ -58,8 +58,7 @@ TEST_F(FieldWaitTest, TheDisplayGoesDarkAfterTheIdleTimeAndTheLightingKeyIsNotTy
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::InitScreenLibrary();
         fake::SetClock(11, c.minute, c.second);
         screen::BlankDelay = c.blankDelay;

@@ -4,10 +4,12 @@
 #include <csignal>
 #include <cstring>
 
+#include "levels/levels_state.h"
 #include "levels/create_modify.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
 #include "levels_test_support.h"
+#include "support/answer_field.h"
 
 namespace {
 
@@ -41,12 +43,7 @@ void AppendText(Keys& keys, const std::string& text) {
 }
 
 // A name typed over the offered "KB".
-Keys NameKeys(const std::string& name) {
-    Keys keys = {ClearKey};
-    AppendText(keys, name);
-    if (name.size() < 12) keys.push_back(Enter);
-    return keys;
-}
+Keys NameKeys(const std::string& name) { return support::AnswerField(name, 12); }
 
 // The key at "Press any key to continue.", then a pause: keys already waiting there are thrown away.
 const Keys ConfirmKeys = {Key(' '), fake::Idle(1)};
@@ -70,12 +67,7 @@ Keys CreateKeys(const std::string& name, const Rows& rows) {
     return keys;
 }
 
-Keys LevelKeys(int level) {
-    Keys keys = {ClearKey};
-    AppendText(keys, std::to_string(level));
-    if (level < 10) keys.push_back(Enter);
-    return keys;
-}
+Keys LevelKeys(int level) { return support::AnswerField(std::to_string(level), 2); }
 
 // Modify taking every row over as it is: Enter on the codes, Enter on the shapes, a key.
 Keys UnchangedRowsKeys(int rows = 7) {

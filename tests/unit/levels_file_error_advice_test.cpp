@@ -10,14 +10,14 @@
 #include "levels/record_file.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/screen_state.h"
+#include "support/fresh_program.h"
 
 namespace {
 
 class FileErrorAdviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
 };
 

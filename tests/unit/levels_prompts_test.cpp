@@ -3,6 +3,7 @@
 #include "levels/prompts.h"
 #include "levels_test_support.h"
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
+#include "levels/levels_state.h"
 #include "levels/row_entry.h"
 #include "levels_test_support.h"
 #include "screen/field_editor.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/record_file.h"
 #include "levels/set_files.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/console.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -23,8 +25,7 @@ using picture::Lines;
 class LevelsSetFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         levels::ResetState();
         ASSERT_TRUE(dir.Ok());
     }
@@ -169,8 +170,7 @@ TEST_F(LevelsSetFilesTest, MissingFilesEndTheProgramWithTheirMessageAndStatusZer
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         screen::SetWindow(2, 2, 79, 24);  // the main window's inside
         screen::SetTextColour(14);
         EXPECT_EQ(Ending([&] { c.open(file); }), 0);

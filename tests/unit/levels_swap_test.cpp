@@ -6,31 +6,30 @@
 #include <string>
 #include <vector>
 
-#include "level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "batch/set_order.h"
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "levels/set_change.h"
 #include "levels/set_files.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
 #include "screen/screen_state.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
+#include "support/swap_model.h"
+#include "support/answer_field.h"
 
 namespace {
 
 using setdir::Snapshot;
 
-constexpr long LevelBytes = 7 * 15;
-constexpr long EntriesBytes = 10 * 25;
 
 class LevelsSwapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
         ASSERT_TRUE(dir.Ok());
     }
     void TearDown() override { levels::ResetState(); }
@@ -46,21 +45,16 @@ void WriteSet(int startLevels = 99, int endLevels = 99, long scoreboardRecords =
     setdir::WriteBytes("KBBEST.DAT", setdir::BestScoresBytes());
 }
 
-// Ctrl+X empties the field, then the text; a text that fills the field ends the input by itself.
-void Field(std::vector<fake::Step>& steps, const std::string& text, std::size_t width) {
-    steps.push_back(fake::Key(24));
-    for (char c : text) steps.push_back(fake::Key(static_cast<uint8_t>(c)));
-    if (text.size() < width) steps.push_back(fake::Enter);
-}
+using support::AnswerField;
 
 // S at the command prompt, the offered names (or others), the two levels, then Finish.
 std::vector<fake::Step> SwapScript(const std::vector<std::string>& levelAnswers,
                                    const std::vector<std::string>& names = {}) {
     std::vector<fake::Step> steps;
-    Field(steps, "S", 1);
+    AnswerField(steps, "S", 1);
     for (int i = 0; i < 3; ++i) {
         if (i < static_cast<int>(names.size()))
-            Field(steps, names[i], 12);
+            AnswerField(steps, names[i], 12);
         else
             steps.push_back(fake::Enter);
     }
@@ -68,7 +62,7 @@ std::vector<fake::Step> SwapScript(const std::vector<std::string>& levelAnswers,
         if (level == "Enter")
             steps.push_back(fake::Enter);  // the offered 99
         else
-            Field(steps, level, 2);
+            AnswerField(steps, level, 2);
     }
     steps.push_back(fake::Enter);  // the command field offers F after a command
     return steps;
@@ -83,17 +77,6 @@ int RunKbm(const std::vector<fake::Step>& steps) {
     }
 }
 
-void ExchangeBytes(std::string& bytes, long a, long b, long length) {
-    const std::string first = bytes.substr(a, length);
-    bytes.replace(a, length, bytes.substr(b, length));
-    bytes.replace(b, length, first);
-}
-
-void SetFields(std::string& scoreboard, int level, int block, const std::string& field) {
-    const long first = levels::ScoreboardLevelRecord(level, block);
-    for (long r = first; r < first + 10; ++r) scoreboard.replace(r * 25 + 1, 2, field);
-}
-
 struct Fields {
     const char* from1;
     const char* to1;
@@ -101,20 +84,14 @@ struct Fields {
     const char* to2;
 };
 
-// The set as a correct swap leaves it: rows, entries (with their level fields) and values exchanged.
-Snapshot Swapped(Snapshot set, int from, int to, const Fields& f) {
-    for (const char* name : {"KBSTART.DAT", "KBEND.DAT"})
-        ExchangeBytes(set[name], (from - 1) * LevelBytes, (to - 1) * LevelBytes, LevelBytes);
-    std::string& scoreboard = set["KBSCR.DAT"];
-    for (int block = 1; block <= 2; ++block)
-        ExchangeBytes(scoreboard, levels::ScoreboardLevelRecord(from, block) * 25,
-                      levels::ScoreboardLevelRecord(to, block) * 25, EntriesBytes);
-    SetFields(scoreboard, from, 1, f.from1);
-    SetFields(scoreboard, to, 1, f.to1);
-    SetFields(scoreboard, from, 2, f.from2);
-    SetFields(scoreboard, to, 2, f.to2);
-    ExchangeBytes(set["KBBEST.DAT"], 2 * (from - 1), 2 * (to - 1), 2);
-    return set;
+// The set as a correct swap leaves it (rows, entries with their level fields, values exchanged),
+// with the level fields the model writes checked against those written out here.
+Snapshot Swapped(const Snapshot& set, int from, int to, const Fields& f) {
+    EXPECT_EQ(support::ScoreboardLevelField(from, 1), f.from1);
+    EXPECT_EQ(support::ScoreboardLevelField(to, 1), f.to1);
+    EXPECT_EQ(support::ScoreboardLevelField(from, 2), f.from2);
+    EXPECT_EQ(support::ScoreboardLevelField(to, 2), f.to2);
+    return support::Swapped(set, from, to);
 }
 
 TEST_F(LevelsSwapTest, ExchangesTheTwoLevelsInEveryFileOfTheSet) {
@@ -132,10 +109,7 @@ TEST_F(LevelsSwapTest, ExchangesTheTwoLevelsInEveryFileOfTheSet) {
         SCOPED_TRACE(c.name);
         setdir::TempSetDir caseDir;
         ASSERT_TRUE(caseDir.Ok());
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
         WriteSet();
         const std::string f = levels::MoveFileName(std::to_string(c.from));
         const std::string t = levels::MoveFileName(std::to_string(c.to));
@@ -442,10 +416,7 @@ void PutBack(const Snapshot& set) {
 }
 
 void FreshState() {
-    fake::Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
+    support::FreshProgram();
 }
 
 // Runs a swap of 3 and 9 that may be cut short by a crash; then a start recovers the set.
@@ -562,7 +533,7 @@ TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
         setdir::WriteBytes(empty, setdir::LayoutBytes(1, 1).substr(0, 6 * 15));
         const Snapshot before = setdir::TakeSnapshot();
         std::vector<fake::Step> steps;
-        Field(steps, "S", 1);
+        AnswerField(steps, "S", 1);
         // the three names as offered, then a key for the message
         steps.insert(steps.end(), {fake::Enter, fake::Enter, fake::Enter, fake::Key(' ')});
         fake::Push(steps);
@@ -592,9 +563,9 @@ TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
         Snapshot expected = Swapped(setdir::TakeSnapshot(), 3, 9, {"03", "09", "10", "10"});
         expected["LINKED.DAT"] = expected["KBSTART.DAT"];
         std::vector<fake::Step> steps;
-        Field(steps, "S", 1);
+        AnswerField(steps, "S", 1);
         steps.push_back(fake::Enter);
-        Field(steps, second, 12);
+        AnswerField(steps, second, 12);
         const std::vector<fake::Step> rest = SwapScript({"3", "9"});
         steps.insert(steps.end(), rest.begin() + 3, rest.end());  // KBEND.DAT as offered, and on
         EXPECT_EQ(RunKbm(steps), 0);

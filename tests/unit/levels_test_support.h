@@ -1,5 +1,5 @@
-// Shared by the level commands' tests: a scratch directory, file bytes, the main screen read back as
-// text, the two sound cues, and running a step in a child process.
+// Shared by the level commands' tests: file bytes, the main screen read back as text, the two sound
+// cues, and a step of the program run in a child process.
 #pragma once
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "levels/level_commands.h"
+#include "levels/levels_state.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/fake/level_screen.h"
+#include "support/child.h"
+#include "support/level_screen.h"
+#include "support/level_set_dir.h"
+#include "support/screen_picture.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -39,25 +43,7 @@ inline int CueCount(const std::vector<fake::Tone>& cue) {
 }
 
 // A fresh directory for each test, the current directory while it runs.
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        char pattern[] = "/tmp/kbm-levels-XXXXXX";
-        path_ = mkdtemp(pattern);
-        if (getcwd(previous_, sizeof previous_) == nullptr) previous_[0] = '\0';
-        if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
-    }
-    ~ScratchDirectory() {
-        if (chdir(previous_) != 0) std::perror("chdir");
-        nftw(path_.c_str(), Remove, 8, FTW_DEPTH | FTW_PHYS);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    static int Remove(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
-    std::string path_;
-    char previous_[4096];
-};
+using ScratchDirectory = setdir::TempSetDir;
 
 inline std::string FileBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -71,19 +57,8 @@ inline void PutFile(const std::string& name, const std::string& bytes) {
 
 inline bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
-// One stored row: the length byte, the text, blanks after it.
-inline std::string RecordOf(const std::string& text) {
-    std::string record(1, static_cast<char>(text.size()));
-    record += text;
-    record.resize(15, ' ');
-    return record;
-}
-
-inline std::string LayoutOf(const Rows& texts) {
-    std::string bytes;
-    for (const auto& t : texts) bytes += RecordOf(t);
-    return bytes;
-}
+using setdir::LayoutOf;
+using setdir::RecordOf;
 
 // A level of seven distinct valid rows, told apart by `colour` (0 to 9) in the first square.
 inline Rows SampleLevel(int colour) {
@@ -100,44 +75,14 @@ inline std::string MainText(int column, int row, int width) {
 }
 inline uint8_t MainAttr(int column, int row) { return screen::ScreenBuffer[row * 160 + column * 2 + 1]; }
 
-// Screen rows from (x1, y1) to (x2, y2), screen coordinates, with the frame and block glyphs readable.
-inline Rows ScreenRows(int x1, int y1, int x2, int y2) {
-    Rows rows;
-    for (int y = y1; y <= y2; ++y) {
-        std::string row;
-        for (int x = x1; x <= x2; ++x) {
-            const uint8_t c = screen::ScreenBuffer[(y - 1) * 160 + (x - 1) * 2];
-            switch (c) {
-                case 0x00: row += ' '; break;
-                case 0xD5: row += "╒"; break;
-                case 0xCD: row += "═"; break;
-                case 0xB8: row += "╕"; break;
-                case 0xB3: row += "│"; break;
-                case 0xD4: row += "╘"; break;
-                case 0xBE: row += "╛"; break;
-                case 0xDB: row += "█"; break;
-                default: row += c < 127 && c >= 32 ? std::string(1, static_cast<char>(c)) : std::string("?");
-            }
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
+using picture::ScreenRows;
 
-// How a step run in a child process ended: its exit status (that of the program's end, 0 when the
-// step returned, 250 and up when something else went wrong) and the lines kept for after the end.
-struct ChildEnd {
-    int status;
-    std::string report;
-};
+using support::ChildEnd;
 
+// Runs a step of the program in a child: its exit status (that of the program's end, 0 when the step
+// returned, 250 and up when something else went wrong) and the lines kept for after the end.
 inline ChildEnd RunInChild(const std::function<void()>& step) {
-    std::fflush(nullptr);
-    int channel[2];
-    if (pipe(channel) != 0) return {255, ""};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return support::RunChild([&](std::string& report) {
         int status = 0;
         try {
             step();
@@ -149,35 +94,24 @@ inline ChildEnd RunInChild(const std::function<void()>& step) {
         } catch (...) {
             status = 252;
         }
-        std::string report;
         for (const auto& line : fake::ReportedLines) report += line + "\n";
-        if (write(channel[1], report.data(), report.size()) < 0) status = 253;
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    close(channel[1]);
-    std::string report;
-    char buffer[512];
-    ssize_t got;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<std::size_t>(got));
-    close(channel[0]);
-    int wstatus = 0;
-    if (child < 0 || waitpid(child, &wstatus, 0) != child) return {254, report};
-    return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), report};
+        return status;
+    });
 }
 
 // Drops root's right to write any file, so that a read-only file is read-only here too.
 inline bool BecomeNobody(const std::string& directory) {
     if (geteuid() != 0) return true;
-    if (chown(directory.c_str(), 65534, 65534) != 0) return false;
-    return setgid(65534) == 0 && setuid(65534) == 0;
+    if (chown(directory.c_str(), support::OrdinaryUser, support::OrdinaryUser) != 0) return false;
+    return support::BecomeOrdinaryUser();
 }
 
 // The start of every level test: fresh state, the main window open with its boards drawn.
 class LevelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::StartLevelScreen();
+        ASSERT_TRUE(scratch.Ok()) << "cannot make and enter a scratch folder";
+        support::StartLevelScreen();
         fake::Tones.clear();
     }
     void TearDown() override { levels::ResetState(); }

@@ -8,7 +8,8 @@
 #include "screen/console.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ using picture::ScreenRows;
 class ScreenConsoleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         for (int16_t row = 4; row <= 8; ++row) screen::PutRun(row, 9, 7, '.', true, 0x07);
         screen::SetWindow(10, 5, 14, 7);
     }

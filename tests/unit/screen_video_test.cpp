@@ -8,7 +8,9 @@
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
+#include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -20,8 +22,7 @@ using picture::ScreenRows;
 class ScreenVideoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
 };
 
@@ -92,7 +93,7 @@ TEST_F(ScreenVideoTest, PutRunGoesRightOrDownAndNotAtAllForCountBelowOne) {
 TEST_F(ScreenVideoTest, WriteInWindowCountsFromTheFrameCorner) {
     screen::WriteInWindow("A", 5, 3, 0x0E);
     EXPECT_EQ(ScreenRows(5, 3, 5, 3)[0], "A");  // no window: absolute
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     screen::WriteInWindow("B", 1, 1, 0x0E);
     EXPECT_EQ(ScreenRows(2, 2, 2, 2)[0], "B");
@@ -139,8 +140,7 @@ TEST_F(ScreenVideoTest, DirectWritesLeaveTheConsoleAlone) {
 TEST_F(ScreenVideoTest, StartUpTakesTheAdapterFromThePlatformAndResetsTheLimits) {
     for (char adapter : {'M', 'C', 'X'}) {
         SCOPED_TRACE(std::string("adapter ") + adapter);
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         fake::Adapter = adapter;
         screen::IntFieldMin = 5;
         screen::ByteFieldMax = 9;

@@ -8,8 +8,11 @@
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
-#include "screen_picture.h"
+#include "support/screen_picture.h"
 #include "shell/forms.h"
+#include "shell/main_screen.h"
+#include "levels/row_entry.h"
+#include "support/fresh_program.h"
 
 // While set, the array form of nothrow new (what the window stack allocates with) finds no memory.
 // Otherwise it is the ordinary allocation, so deletes match whatever else in the binary uses it.
@@ -66,16 +69,15 @@ void FillWithDots() {
 class ScreenWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
     }
     static void OpenMainScreen() {
-        screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+        screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
         shell::DrawMainForm();
     }
     static void OpenRowEntryWindow() {
-        screen::DefineWindow(3, 20, 5, 60, 15, 0, 3, 0x0C);
+        screen::DefineWindow(levels::ShapeWindow);
         screen::OpenWindow(3);
     }
 };
@@ -197,8 +199,7 @@ TEST_F(ScreenWindowsTest, EachFrameStyleDrawsItsEightCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style));
-        fake::Reset();
-        screen::ResetState();
+        support::FreshProgram();
         FillWithDots();
         screen::DefineWindow(5, 2, 2, 5, 4, 1, static_cast<uint8_t>(c.style), 0x4F);
         screen::OpenWindow(5);

@@ -11,6 +11,7 @@
 #include "screen/windows.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ using fake::Tone;
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake::Reset();
-        screen::ResetState();
-        shell::ResetState();
-        levels::ResetState();
+        support::FreshProgram();
     }
 
     // Runs the whole program on the script; returns its exit status.
@@ -122,7 +120,7 @@ TEST_F(ShellTest, EscAtTheCommandPromptActsLikeEnter) {
 }
 
 TEST_F(ShellTest, ResetMainAreasBlanksTheFieldsAndPaintsBothBoardsBlue) {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     screen::SetTextColour(14);
     screen::MoveCursor(11, 8);
@@ -164,9 +162,8 @@ TEST_F(ShellTest, HelpTurnsPagesWrapsWithABellAndGivesTheMainScreenBack) {
     };
     for (const Turn& t : Turns) {
         SCOPED_TRACE(t.name);
-        fake::Reset();
-        screen::ResetState();
-        screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+        support::FreshProgram();
+        screen::DefineWindow(shell::MainWindow);
         screen::OpenWindow(1);
         before.assign(screen::ScreenBuffer, screen::ScreenBuffer + screen::ScreenBytes);
         fake::Push(t.keys);
@@ -184,7 +181,7 @@ TEST_F(ShellTest, HelpTurnsPagesWrapsWithABellAndGivesTheMainScreenBack) {
 }
 
 TEST_F(ShellTest, HelpPagesShowTheirHeaderAndFooter) {
-    screen::DefineWindow(1, 1, 1, 80, 25, 1, 3, 0x1F);
+    screen::DefineWindow(shell::MainWindow);
     screen::OpenWindow(1);
     // Capture each page while the pager waits: the picture is taken when the next key is asked for.
     std::vector<std::string> headers;

@@ -8,9 +8,9 @@
 
 #include "../../tests/batch/kbm_batch_run.h"
 #include "../../tests/e2e/vterm_session.h"
-#include "../../tests/unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 #include "../screenshots/svg_screen.h"
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool ShowPicture(const std::string& path) {
         for (int c = 0; c < Columns; ++c) {
             const e2e::Cell cell = session.CellAt(r + 1, c + 1);
             const char32_t ch = FirstChar(cell.ch);
-            const int code = ch < 0x80 ? static_cast<int>(ch) : platform::terminal::Cp437CodeOf(ch);
+            const int code = ch < 0x80 ? static_cast<int>(ch) : platform::ground::Cp437CodeOf(ch);
             // The terminal's own colours: light grey on black.
             const int fg = e2e::PcColourOfIndex(cell.fg), bg = e2e::PcColourOfIndex(cell.bg);
             cells[(r * Columns + c) * 2] = static_cast<uint8_t>(code < 0 ? '?' : code);

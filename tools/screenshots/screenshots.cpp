@@ -15,6 +15,7 @@
 #include "screen/video.h"
 #include "shell/main_screen.h"
 #include "svg_screen.h"
+#include "support/fresh_program.h"
 
 namespace {
 
@@ -56,10 +57,7 @@ bool Shoot(const Picture& picture, const std::string& outputDir) {
         return false;
     }
 
-    fake::Reset();
-    screen::ResetState();
-    shell::ResetState();
-    levels::ResetState();
+    support::FreshProgram();
     fake::Push(picture.keys);
     fake::Type(picture.typed);
     fake::Push(picture.after);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
 namespace screenshots {
 
@@ -45,7 +45,7 @@ void AppendEscaped(std::string& out, uint8_t c) {
         default: break;
     }
     char utf8[4];
-    out.append(utf8, platform::terminal::EncodeUtf8(platform::terminal::Cp437Glyph[c], utf8));
+    out.append(utf8, platform::ground::EncodeUtf8(platform::ground::Cp437Glyph[c], utf8));
 }
 
 std::string Number(double v, int decimals = 2) {

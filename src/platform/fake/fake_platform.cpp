@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "platform/fake/fake_files.h"
+#include "platform/ground/cp437.h"
 #include "platform/platform.h"
 
 namespace fake {
@@ -27,21 +28,9 @@ uint8_t Shift = 0;
 int ToneHertz = 0;            // 0: silent
 const uint8_t* Screen = nullptr;
 
-// Code page 437 glyphs, enough to read a screen picture; the terminal platform owns the full map.
 std::string Glyph(uint8_t c) {
-    static const char* const Low[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-                                        "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-    static const char* const High[128] = {
-        "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ", "ô", "ö", "ò",
-        "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½",
-        "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴",
-        "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫",
-        "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ",
-        "ε", "∩", "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
-    if (c < 32) return Low[c];
-    if (c == 127) return "⌂";
-    if (c < 127) return std::string(1, static_cast<char>(c));
-    return High[c - 128];
+    char utf8[4];
+    return std::string(utf8, platform::ground::EncodeUtf8(platform::ground::Cp437Glyph[c], utf8));
 }
 
 [[noreturn]] void RunOut(const char* where) {

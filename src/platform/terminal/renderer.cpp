@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal/colours.h"
-#include "platform/terminal/cp437.h"
+#include "platform/ground/colours.h"
+#include "platform/ground/cp437.h"
 #include "platform/terminal/session.h"
 
 namespace platform::terminal {

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 #include "platform/terminal/replies.h"
 #include "platform/terminal/session.h"
 #include "platform/terminal/terminal.h"

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/terminal/colours.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/ground/colours.h"
+#include "platform/ground/key_decoder.h"
 
 namespace platform::terminal {
+
+// The shared ground (code page 437, colours, the key decoder) is spoken here unqualified.
+using namespace platform::ground;
 
 // session.cpp: the terminal as taken at start
 extern int TtyFd;

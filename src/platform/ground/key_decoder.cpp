@@ -1,11 +1,11 @@
-#include "platform/terminal/key_decoder.h"
+#include "platform/ground/key_decoder.h"
 
 #include <cstring>
 #include <iterator>
 
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
-namespace platform::terminal {
+namespace platform::ground {
 
 namespace {
 
@@ -464,4 +464,4 @@ std::size_t DecodeKey(const InputEvent* events, std::size_t count, bool final, K
     return used;
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::ground

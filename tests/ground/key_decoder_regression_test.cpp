@@ -1,11 +1,11 @@
 // Inputs the fuzzer found that once went wrong in the key decoder.
 #include <gtest/gtest.h>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/ground/key_decoder.h"
 
 namespace {
 
-using namespace platform::terminal;
+using namespace platform::ground;
 
 // A function-key name with more digits than a long holds: the count overflowed while it was read.
 TEST(KeyDecoderRegression, AFunctionKeyNumberTooLongForALongIsUnknown) {

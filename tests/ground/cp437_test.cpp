@@ -5,11 +5,11 @@
 #include <cwctype>
 #include <set>
 
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
-using platform::terminal::Cp437CodeOf;
-using platform::terminal::Cp437Glyph;
-using platform::terminal::EncodeUtf8;
+using platform::ground::Cp437CodeOf;
+using platform::ground::Cp437Glyph;
+using platform::ground::EncodeUtf8;
 
 namespace {
 

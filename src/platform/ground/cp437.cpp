@@ -1,8 +1,8 @@
-#include "platform/terminal/cp437.h"
+#include "platform/ground/cp437.h"
 
 #include <iterator>
 
-namespace platform::terminal {
+namespace platform::ground {
 
 // Code 0 shows as a blank, as on the PC screen; 0xFF is the no-break space.
 const char32_t Cp437Glyph[256] = {
@@ -77,4 +77,4 @@ char32_t CellGlyph(uint8_t code, bool linuxConsole) {
     return Cp437Glyph[code];
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::ground

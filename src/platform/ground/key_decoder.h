@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::terminal {
+namespace platform::ground {
 
 // One thing the terminal library gave: a character, or a key code given by its keyname()
 // ("KEY_UP", "KEY_F(13)", "kRIT5"): names, because the numbers of extended keys differ per TERM.
@@ -37,4 +37,4 @@ constexpr uint8_t UnknownKey = 0xFF;
 std::size_t DecodeKey(const InputEvent* events, std::size_t count, bool final, KeyFamily family, uint8_t heldMods,
                       PcKey& key);
 
-}  // namespace platform::terminal
+}  // namespace platform::ground

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::terminal {
+namespace platform::ground {
 
 // The glyph of every code 0-255; the control codes 0x01-0x1F and 0x7F are their PC pictures.
 extern const char32_t Cp437Glyph[256];
@@ -19,4 +19,4 @@ std::size_t EncodeUtf8(char32_t ch, char* out);
 // go through its direct-to-font range (U+F000 + code), which shows the font's own glyph at the code.
 char32_t CellGlyph(uint8_t code, bool linuxConsole);
 
-}  // namespace platform::terminal
+}  // namespace platform::ground

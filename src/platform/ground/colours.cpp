@@ -1,9 +1,9 @@
-#include "platform/terminal/colours.h"
+#include "platform/ground/colours.h"
 
 #include <cstring>
 #include <iterator>
 
-namespace platform::terminal {
+namespace platform::ground {
 
 const uint8_t AnsiOfPc[16] = {
     // black blue green cyan red magenta brown grey
@@ -61,4 +61,4 @@ uint8_t BackgroundOf(uint8_t pcColour, ColourDepth depth) {
     return depth == ColourDepth::Full256 || depth == ColourDepth::Direct ? Vga256OfPc[c] : AnsiOfPc[c];
 }
 
-}  // namespace platform::terminal
+}  // namespace platform::ground

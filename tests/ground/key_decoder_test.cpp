@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/ground/key_decoder.h"
 
-using namespace platform::terminal;
+using namespace platform::ground;
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/terminal/colours.h"
+#include "platform/ground/colours.h"
 
-using namespace platform::terminal;
+using namespace platform::ground;
 
 namespace {
 
