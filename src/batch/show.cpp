@@ -11,7 +11,7 @@
 
 #include "batch/inspect.h"
 #include "batch/options.h"
-#include "platform/terminal/colours.h"
+#include "platform/ground/colours.h"
 
 namespace batch {
 
@@ -32,7 +32,7 @@ constexpr const char* ShowHelp =
     "\n"
     "Exit status: 0 shown, 2 the set cannot be read or the arguments are wrong.\n";
 
-using platform::terminal::ColourDepth;
+using platform::ground::ColourDepth;
 
 constexpr int BoardWidth = 36;  // a separator, then five columns a cell
 
@@ -41,11 +41,11 @@ ColourDepth OutputDepth(bool plain) {
     if (plain || !isatty(STDOUT_FILENO)) return ColourDepth::None;
     int error = 0;
     if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return ColourDepth::None;
-    return platform::terminal::DepthOf(tigetnum(const_cast<char*>("colors")));
+    return platform::ground::DepthOf(tigetnum(const_cast<char*>("colors")));
 }
 
 std::string Foreground(uint8_t colour, ColourDepth depth) {
-    const platform::terminal::TerminalColour c = platform::terminal::ForegroundOf(colour, depth);
+    const platform::ground::TerminalColour c = platform::ground::ForegroundOf(colour, depth);
     char code[24];
     if (depth == ColourDepth::Full256)
         std::snprintf(code, sizeof code, "\x1b[38;5;%dm", c.index);
@@ -59,7 +59,7 @@ std::string Foreground(uint8_t colour, ColourDepth depth) {
 // A shape's own colour as the background of its cells; only terminals of 16 colours and more have
 // the bright half there.
 std::string Background(uint8_t colour, ColourDepth depth) {
-    const uint8_t index = platform::terminal::ForegroundOf(colour, depth).index;
+    const uint8_t index = platform::ground::ForegroundOf(colour, depth).index;
     char code[24];
     if (depth == ColourDepth::Full256)
         std::snprintf(code, sizeof code, "\x1b[48;5;%dm", index);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/kbm_batch_run.h"
-#include "unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 
 namespace batchrun {
 

@@ -8,7 +8,7 @@
 
 #include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
-#include "unit/level_set_dir.h"
+#include "support/level_set_dir.h"
 #ifdef KBM_HAVE_VTERM
 #include "e2e/vterm_session.h"
 #endif
