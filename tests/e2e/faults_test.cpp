@@ -230,13 +230,6 @@ struct Unlocker {
 
 // ---- answering the prompts ----------------------------------------------------------------------
 
-// Types a name over a refused one ("Wrong Name ?") or the offered one.
-void TypeName(Session& s, const std::string& name) {
-    s.SendKey("Ctrl+x");
-    s.SendText(name);
-    EndField(s, name, 12);
-}
-
 std::string NewRows(int count) {
     std::string bytes;
     for (int r = 0; r < count; ++r) bytes += Record(NewLevel[r].stored);
@@ -244,8 +237,7 @@ std::string NewRows(int count) {
 }
 
 ::testing::AssertionResult EnterNewRow(Session& s, int r) {
-    s.SendText(NewLevel[r].codes);
-    EndField(s, NewLevel[r].codes, 14);
+    AnswerField(s, NewLevel[r].codes, 14, Field::Empty);
     return AnswerShapes(s, NewLevel[r].shapes);
 }
 
@@ -254,7 +246,7 @@ std::string NewRows(int count) {
     if (auto c = Command(s, "C"); !c) return c;
     if (!s.WaitForText(NameRow, NameCol, "KB", Patience)) return ::testing::AssertionFailure() << s.Dump();
     if (name == "KB") s.SendKey("Enter");
-    else TypeName(s, name);
+    else AnswerField(s, name, 12);
     if (!s.WaitForText(LevelRow, LevelCol, level, Patience))
         return ::testing::AssertionFailure() << "level " << level << " is not announced\n" << s.Dump();
     return ::testing::AssertionSuccess();
@@ -280,16 +272,14 @@ struct SwapAnswers {
                 return ::testing::AssertionFailure() << Offered[i] << " is not refused\n" << s.Dump();
         }
         if (a.names[i].empty()) s.SendKey("Enter");
-        else TypeName(s, a.names[i]);
+        else AnswerField(s, a.names[i], 12);
     }
     const std::string levels[] = {a.from, a.to};
     for (int i = 0; i < 2 && 3 + i < a.prompts; ++i) {
         if (!s.WaitForText(13 + i, SwapLevelCol, "99", Patience))
             return ::testing::AssertionFailure() << "no level prompt on row " << 13 + i << "\n" << s.Dump();
         if (i == 0 && a.atLevelPrompt) a.atLevelPrompt();
-        s.SendKey("Ctrl+x");
-        s.SendText(levels[i]);
-        if (levels[i].size() < 2) s.SendKey("Enter");
+        AnswerField(s, levels[i], 2);
     }
     return ::testing::AssertionSuccess();
 }
@@ -379,11 +369,9 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
             ASSERT_TRUE(EnterNewRow(s, r));
         }
         // The row that does not fit: confirmed, then written.
-        s.SendText(NewLevel[c.rowsThatFit].codes);
-        EndField(s, NewLevel[c.rowsThatFit].codes, 14);
+        AnswerField(s, NewLevel[c.rowsThatFit].codes, 14, Field::Empty);
         ASSERT_TRUE(ShapeWindowOpen(s));
-        s.SendText(NewLevel[c.rowsThatFit].shapes);
-        EndField(s, NewLevel[c.rowsThatFit].shapes, 7);
+        AnswerField(s, NewLevel[c.rowsThatFit].shapes, 7, Field::Empty);
         ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
         s.SendKey(" ");
         ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
@@ -441,7 +429,7 @@ TEST(E2eFaults, AnUnchangeableFileOrFolderAtTheCreateOrModifyPromptEndsWithTheRe
         ASSERT_TRUE(Command(s, c.command));
         ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
         if (std::string(c.typed) == "KB") s.SendKey("Enter");
-        else TypeName(s, c.typed);
+        else AnswerField(s, c.typed, 12);
         ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
         EXPECT_EQ(s.ExitStatus(), error);
         const std::string line =
@@ -467,15 +455,13 @@ TEST(E2eFaults, AMissingNameAtTheModifyPromptIsAskedAgainAndTheLevelStaysAsItWas
     for (const char* typed : {"KB", "GONE"}) {
         SCOPED_TRACE(typed);
         const int bells = s.Bells();
-        TypeName(s, typed);
+        AnswerField(s, typed, 12);
         ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "Wrong Name ?", Patience)) << s.Dump();
         EXPECT_TRUE(s.WaitFor([&] { return s.Bells() == bells + 1; }, Patience));
     }
-    TypeName(s, "levels");
+    AnswerField(s, "levels", 12);
     ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, "99", Patience)) << s.Dump();
-    s.SendKey("Ctrl+x");
-    s.SendText("1");
-    s.SendKey("Enter");
+    AnswerField(s, "1", 2);
     for (int r = 1; r <= 7; ++r) {
         SCOPED_TRACE(r);
         ASSERT_TRUE(s.WaitForText(r + 17, BoardCol, Codes(StoredRow(4, 1, r)), Patience)) << "the row offered\n" << s.Dump();
@@ -644,8 +630,7 @@ TEST(E2eFaults, AnEndWithAMissingFileLeavesItsLastScreenStanding) {
 ::testing::AssertionResult AtThirdShapeWindow(Session& s) {
     if (auto c = StartCreate(s, "KB", " 2"); !c) return c;
     if (auto r = RowsEntered(s, 2); !r) return r;
-    s.SendText(NewLevel[2].codes);
-    EndField(s, NewLevel[2].codes, 14);
+    AnswerField(s, NewLevel[2].codes, 14, Field::Empty);
     return ShapeWindowOpen(s);
 }
 
@@ -696,13 +681,10 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
              if (!s.WaitForText(NameRow, NameCol, "KB", Patience)) return ::testing::AssertionFailure() << s.Dump();
              s.SendKey("Enter");
              if (!s.WaitForText(LevelRow, LevelCol, "99", Patience)) return ::testing::AssertionFailure() << s.Dump();
-             s.SendKey("Ctrl+x");
-             s.SendText("1");
-             s.SendKey("Enter");
+             AnswerField(s, "1", 2);
              if (!s.WaitForText(18, BoardCol, Codes(StoredRow(4, 1, 1)), Patience))
                  return ::testing::AssertionFailure() << s.Dump();
-             s.SendKey("Ctrl+x");
-             s.SendText("YEYEYEYEYEYEYE");
+             AnswerField(s, "YEYEYEYEYEYEYE", 14);
              if (auto shapes = AnswerShapes(s, ""); !shapes) return shapes;
              if (!s.WaitForText(19, BoardCol, Codes(StoredRow(4, 1, 2)), Patience))
                  return ::testing::AssertionFailure() << s.Dump();

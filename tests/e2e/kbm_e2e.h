@@ -85,9 +85,14 @@ inline const RowInput NewLevel[7] = {
 // A layout record as stored (the set builders are in tests/support).
 inline std::string Record(const std::string& text) { return setdir::RecordOf(text); }
 
-// Ends a field: fourteen codes or seven shapes have ended it already.
-inline void EndField(Session& s, const std::string& typed, std::size_t width) {
-    if (typed.size() < width) s.SendKey("Enter");
+// The one key script for answering a field, typed into the terminal: Ctrl+X empties the field
+// (unless it is known to be empty), then the text; a text that fills the field ends the input by
+// itself, a shorter one ends with Enter.
+enum class Field { Clear, Empty };
+inline void AnswerField(Session& s, const std::string& text, std::size_t width, Field field = Field::Clear) {
+    if (field == Field::Clear) s.SendKey("Ctrl+x");
+    s.SendText(text);
+    if (text.size() < width) s.SendKey("Enter");
 }
 
 // The shape window: its title row and the row of its messages (screen row, column from 1).
@@ -103,8 +108,7 @@ inline ::testing::AssertionResult ShapeWindowOpen(Session& s) {
 // The shapes typed, then the key at the confirmation; returns once the window has gone.
 inline ::testing::AssertionResult AnswerShapes(Session& s, const std::string& shapes) {
     if (auto open = ShapeWindowOpen(s); !open) return open;
-    s.SendText(shapes);
-    EndField(s, shapes, 7);
+    AnswerField(s, shapes, 7, Field::Empty);
     if (!s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
         return ::testing::AssertionFailure() << "no confirmation\n" << s.Dump();
     s.SendKey(" ");

@@ -22,8 +22,7 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
     ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 1", Patience)) << s.Dump();
     for (const auto& row : NewLevel) {
         SCOPED_TRACE(row.codes);
-        s.SendText(row.codes);
-        EndField(s, row.codes, 14);
+        AnswerField(s, row.codes, 14, Field::Empty);
         ASSERT_TRUE(AnswerShapes(s, row.shapes));
     }
     ASSERT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
@@ -58,8 +57,7 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
     ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
     // Row 2 becomes seven yellow squares: the offered codes cleared first.
     ASSERT_TRUE(s.WaitForText(19, BoardCol, "REMABRLADGLBLG", Patience)) << s.Dump();
-    s.SendKey("Ctrl+x");
-    s.SendText("YEYEYEYEYEYEYE");
+    AnswerField(s, "YEYEYEYEYEYEYE", 14);
     ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
     s.SendKey("Enter");  // the offered SSSSSSS
     ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
@@ -161,11 +159,9 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten
         ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 2", Patience)) << s.Dump();
         for (int r = 0; r < 3; ++r) {
             SCOPED_TRACE(r + 1);
-            s.SendText(NewLevel[r].codes);
-            EndField(s, NewLevel[r].codes, 14);
+            AnswerField(s, NewLevel[r].codes, 14, Field::Empty);
             ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
-            s.SendText(NewLevel[r].shapes);
-            EndField(s, NewLevel[r].shapes, 7);
+            AnswerField(s, NewLevel[r].shapes, 7, Field::Empty);
             ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
             s.SendKey(" ");
             if (r < 2) {

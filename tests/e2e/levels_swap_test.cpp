@@ -52,9 +52,7 @@ constexpr int NameCol = 64, LevelCol = 67;
     for (const auto& [row, level] : {std::pair<int, std::string>{13, from}, {14, to}}) {
         if (!s.WaitForText(row, LevelCol, "99", Patience))
             return ::testing::AssertionFailure() << "no level prompt on row " << row << "\n" << s.Dump();
-        s.SendKey("Ctrl+x");
-        s.SendText(level);
-        if (level.size() < 2) s.SendKey("Enter");
+        AnswerField(s, level, 2);
     }
     return ::testing::AssertionSuccess();
 }
