@@ -2,13 +2,10 @@
 // terminal closed, SIGTERM during a Swap, a resize in the middle of a row. After each, every file of
 // the set holds exactly what a correct run leaves (worked out here from the input files), and the
 // terminal is given back.
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +15,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "kbm_e2e.h"
 #include "support/swap_model.h"
+#include "support/unchangeable.h"
 
 namespace e2e {
 namespace {
@@ -40,53 +36,14 @@ constexpr int SwapNameCol = 64, SwapLevelCol = 67;  // names on rows 9-11, level
 
 // ---- the bytes of a level set -------------------------------------------------------------------
 
-// Seven squares whose colours tell the file, the level and the row apart.
-std::string StoredRow(int file, int level, int row) {
-    std::string text;
-    for (int k = 0; k < 7; ++k) {
-        const int colour = (file * 5 + level * 3 + row + k) % 16;
-        text += static_cast<char>('0' + colour / 10);
-        text += static_cast<char>('0' + colour % 10);
-    }
-    return text;
-}
-
-std::string LayoutFile(int file, int levels) {
-    std::string bytes;
-    for (int l = 1; l <= levels; ++l)
-        for (int r = 1; r <= 7; ++r) bytes += Record(StoredRow(file, l, r));
-    return bytes;
-}
-
-// 1980 records: two blocks of 99 levels x 10 entries, each with its own data bytes.
-std::string Scoreboard() {
-    std::string bytes;
-    for (int block = 1; block <= 2; ++block)
-        for (int level = 1; level <= 99; ++level)
-            for (int entry = 1; entry <= 10; ++entry) {
-                const std::string field = block == 1 ? (level < 10 ? "0" : "") + std::to_string(level)
-                                                     : std::to_string(level + 99).substr(0, 2);
-                std::string record = "\x02" + field + "b" + std::to_string(block) + "l" + std::to_string(level) + "e" +
-                                     std::to_string(entry) + " \x01\xfe\x7f";
-                record.resize(25, static_cast<char>(level + entry));
-                bytes += record;
-            }
-    return bytes;
-}
-
-std::string BestScores() {
-    std::string bytes;
-    for (int i = 0; i < 198; ++i) bytes += static_cast<char>((i * 37 + 11) & 0xFF);
-    return bytes;
-}
-
+// The layout files are the support's, tagged 1 (start), 2 (end) and 3 or 4 (a file of one test).
 constexpr int SetLevels = 5;
 Files LevelSet() {
     return {
-        {"KBSTART.DAT", LayoutFile(1, SetLevels)},
-        {"KBEND.DAT",   LayoutFile(2, SetLevels)},
-        {"KBSCR.DAT",   Scoreboard()},
-        {"KBBEST.DAT",  BestScores()},
+        {"KBSTART.DAT", setdir::LayoutBytes(SetLevels, 1)},
+        {"KBEND.DAT",   setdir::LayoutBytes(SetLevels, 2)},
+        {"KBSCR.DAT",   setdir::ScoreboardBytes(1980)},
+        {"KBBEST.DAT",  setdir::BestScoresBytes()},
         {"KBMOVE1.DAT", "moves of level 1"},
         {"KBMOVE2.DAT", "moves of level 2, longer"},
         {"KBMOVE4.DAT", "moves of level 4"},
@@ -105,37 +62,19 @@ Files Swapped(const Files& set, int from, int to, const std::string& startName =
 
 // ---- reading a folder back ----------------------------------------------------------------------
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // Every file of the folder, and nothing else, byte for byte.
 ::testing::AssertionResult FolderHolds(const std::string& dir, const Files& expected) {
     std::vector<std::string> names;
     for (const auto& f : expected) names.push_back(f.first);
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> found = Names(dir);
+    const std::vector<std::string> found = setdir::EntryNames(dir);
     if (found != names) {
         std::string list;
         for (const auto& n : found) list += " " + n;
         return ::testing::AssertionFailure() << "the folder holds" << list;
     }
     for (const auto& f : expected) {
-        const std::string bytes = Bytes(dir + "/" + f.first);
+        const std::string bytes = setdir::ReadBytes(dir + "/" + f.first);
         if (bytes == f.second) continue;
         std::size_t at = 0;
         while (at < bytes.size() && at < f.second.size() && bytes[at] == f.second[at]) ++at;
@@ -159,74 +98,9 @@ std::string Bytes(const std::string& path) {
                                          << s.Output().substr(tail == std::string::npos ? 0 : tail);
 }
 
-// ---- files the program may not change -----------------------------------------------------------
-
-// Makes a file or folder unchangeable even for root (immutable flag), or read-only by its mode for
-// an ordinary user. Returns the error number a write then meets, 0 when it could not be arranged.
-int MakeUnchangeable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        close(fd);
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) return 0;
-    if (geteuid() != 0) chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0555 : 0444);
-    if (S_ISDIR(st.st_mode)) {
-        // A new entry is refused as a rename inside it would be.
-        const std::string trial = path + "/.trial";
-        const int made = open(trial.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        if (made >= 0) {
-            close(made);
-            unlink(trial.c_str());
-            return 0;
-        }
-        return errno;
-    }
-    const int writable = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (writable >= 0) {
-        close(writable);
-        return 0;
-    }
-    return errno;
-}
-
-// Only the flag stops a rename of the file itself; a file's mode never does.
-bool Immutable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    int flags = 0;
-    const bool set = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0;
-    if (fd >= 0) close(fd);
-    return set;
-}
-
-void MakeChangeable(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        close(fd);
-    }
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) chmod(path.c_str(), S_ISDIR(st.st_mode) ? 0755 : 0644);
-}
-
-// Gives the folder and its files back before the session removes them.
-struct Unlocker {
-    const Session& session;
-    ~Unlocker() {
-        if (session.Dir().empty()) return;
-        MakeChangeable(session.Dir());
-        for (const auto& name : Names(session.Dir())) MakeChangeable(session.Dir() + "/" + name);
-    }
-};
+using support::Immutable;
+using support::MakeUnchangeable;
+using support::Unlocker;
 
 // ---- answering the prompts ----------------------------------------------------------------------
 
@@ -326,9 +200,7 @@ struct SmallDisk {
         rmdir(dir.c_str());
     }
     bool Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(dir + "/" + name, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out);
+        return setdir::WriteBytes(dir + "/" + name, bytes);
     }
 };
 
@@ -352,7 +224,7 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
         SmallDisk disk;
         if (disk.dir.empty()) GTEST_SKIP() << "no small disk to fill: " << disk.error;
         std::string before;
-        for (long r = 0; r < c.records; ++r) before += Record(StoredRow(3, static_cast<int>(r / 7), static_cast<int>(r % 7)));
+        for (long r = 0; r < c.records; ++r) before += Record(setdir::LayoutRowText(static_cast<int>(r / 7), static_cast<int>(r % 7), 3));
         Files expected = {{"FILLER", std::string(static_cast<std::size_t>(c.filler), 'f')}};
         ASSERT_TRUE(disk.Put("FILLER", expected[0].second));
         if (c.records >= 0) {
@@ -392,7 +264,7 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
 
 // ---- read-only and missing files ---------------------------------------------------------------
 
-const std::string OneLevel = LayoutFile(4, 1);
+const std::string OneLevel = setdir::LayoutBytes(1, 4);
 
 // A stored row of squares as Modify offers it: two letters a colour.
 std::string Codes(const std::string& stored) {
@@ -422,7 +294,7 @@ TEST(E2eFaults, AnUnchangeableFileOrFolderAtTheCreateOrModifyPromptEndsWithTheRe
         Options options;
         options.files = {{"KB", OneLevel}, {"OTHER", "other bytes"}};
         Session s(options);
-        Unlocker unlocker{s};
+        Unlocker unlocker{s.Dir()};
         ASSERT_TRUE(StartAtMainScreen(s));
         const int error = MakeUnchangeable(s.Dir() + "/" + c.locked);
         if (error == 0) GTEST_SKIP() << "cannot make " << c.locked << " unchangeable here";
@@ -464,7 +336,7 @@ TEST(E2eFaults, AMissingNameAtTheModifyPromptIsAskedAgainAndTheLevelStaysAsItWas
     AnswerField(s, "1", 2);
     for (int r = 1; r <= 7; ++r) {
         SCOPED_TRACE(r);
-        ASSERT_TRUE(s.WaitForText(r + 17, BoardCol, Codes(StoredRow(4, 1, r)), Patience)) << "the row offered\n" << s.Dump();
+        ASSERT_TRUE(s.WaitForText(r + 17, BoardCol, Codes(setdir::LayoutRowText(1, r, 4)), Patience)) << "the row offered\n" << s.Dump();
         s.SendKey("Enter");
         ASSERT_TRUE(AnswerShapes(s, ""));
     }
@@ -545,7 +417,7 @@ TEST(E2eFaults, ReadOnlyAndMissingFilesAtTheSwapPromptsLeaveTheSetWholeOrSwapped
         Options options;
         options.files = set;
         Session s(options);
-        Unlocker unlocker{s};
+        Unlocker unlocker{s.Dir()};
         ASSERT_TRUE(StartAtMainScreen(s));
         int error = 0;
         if (c.locked != nullptr) {
@@ -682,11 +554,11 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
              s.SendKey("Enter");
              if (!s.WaitForText(LevelRow, LevelCol, "99", Patience)) return ::testing::AssertionFailure() << s.Dump();
              AnswerField(s, "1", 2);
-             if (!s.WaitForText(18, BoardCol, Codes(StoredRow(4, 1, 1)), Patience))
+             if (!s.WaitForText(18, BoardCol, Codes(setdir::LayoutRowText(1, 1, 4)), Patience))
                  return ::testing::AssertionFailure() << s.Dump();
              AnswerField(s, "YEYEYEYEYEYEYE", 14);
              if (auto shapes = AnswerShapes(s, ""); !shapes) return shapes;
-             if (!s.WaitForText(19, BoardCol, Codes(StoredRow(4, 1, 2)), Patience))
+             if (!s.WaitForText(19, BoardCol, Codes(setdir::LayoutRowText(1, 2, 4)), Patience))
                  return ::testing::AssertionFailure() << s.Dump();
              s.SendKey("Enter");
              return ShapeWindowOpen(s);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -67,25 +68,35 @@ inline std::string ReadBytes(const std::string& name) {
     return bytes;
 }
 
-// Every entry of the current directory with its content; a directory reads "(folder)", a FIFO or
-// device "(special)" (reading one could wait for ever).
+// The entries of a folder, sorted, without "." and "..".
+inline std::vector<std::string> EntryNames(const std::string& dir = ".") {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every entry of a folder (the current directory unless told) with its content; a directory reads
+// "(folder)", a FIFO or device "(special)" (reading one could wait for ever).
 using Snapshot = std::map<std::string, std::string>;
-inline Snapshot TakeSnapshot() {
+inline Snapshot TakeSnapshot(const std::string& dir = ".") {
     Snapshot files;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return files;
-    while (dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
+    for (const auto& name : EntryNames(dir)) {
+        const std::string path = dir + "/" + name;
         struct stat st;
-        if (stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             files[name] = "(folder)";
-        else if (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        else if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             files[name] = "(special)";
         else
-            files[name] = ReadBytes(name);
+            files[name] = ReadBytes(path);
     }
-    closedir(dir);
     return files;
 }
 
@@ -106,11 +117,12 @@ inline std::string LayoutOf(const std::vector<std::string>& texts) {
 
 // Layout file: level n's row r reads as the squares "0a 0b 0r 0t 00 00 00" (a, b the level's digits,
 // t the file's tag), so every row of a set is distinct and still a valid row.
-inline std::string LayoutRowBytes(int level, int row, int tag) {
+inline std::string LayoutRowText(int level, int row, int tag) {
     char text[40];
     std::snprintf(text, sizeof text, "%02d%02d%02d%02d000000", level / 10, level % 10, row, tag);
-    return RecordOf(std::string(text, 14));
+    return std::string(text, 14);
 }
+inline std::string LayoutRowBytes(int level, int row, int tag) { return RecordOf(LayoutRowText(level, row, tag)); }
 inline std::string LayoutBytes(int levels, int tag) {
     std::string bytes;
     for (int level = 1; level <= levels; ++level)
