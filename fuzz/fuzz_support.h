@@ -1,10 +1,6 @@
 // Shared by the fuzz targets: reading parameters off the fuzzer's bytes, and a failed check that
 // stops the run with a message libFuzzer keeps next to the crashing input.
 #pragma once
-#include <limits.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -39,28 +35,6 @@ struct Mix {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         return static_cast<uint8_t>(state >> 56);
     }
-};
-
-// The current directory for one run: a folder of the process's own, made at the first run, emptied by
-// the target; the previous directory comes back at the end so libFuzzer's relative paths keep working.
-struct ScratchDirectory {
-    char previous[PATH_MAX];
-    bool entered = false;
-    explicit ScratchDirectory(const char* tag) {
-        static std::string path;
-        if (getcwd(previous, sizeof previous) == nullptr) return;
-        if (path.empty()) {
-            std::string pattern = std::string("/tmp/kbm-fuzz-") + tag + "-XXXXXX";
-            if (mkdtemp(pattern.data()) == nullptr) return;
-            path = pattern;
-        }
-        entered = chdir(path.c_str()) == 0;
-    }
-    ~ScratchDirectory() {
-        if (entered && chdir(previous) != 0) std::abort();
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 };
 
 [[noreturn]] inline void Fail(const char* file, int line, const char* what, const std::string& detail) {

@@ -17,7 +17,9 @@
 #include "levels/levels_state.h"
 #include "levels/row_entry.h"
 #include "platform/fake/fake_platform.h"
+#include "support/answer_field.h"
 #include "support/level_screen.h"
+#include "support/level_set_dir.h"
 #include "screen/screen_state.h"
 #include "screen/video.h"
 #include "screen/windows.h"
@@ -94,21 +96,14 @@ void CheckWritten(const uint8_t* record, const std::string& what) {
 
 
 void WriteFile(const uint8_t* bytes, std::size_t n) {
-    FILE* f = std::fopen(FileName, "wb");
-    FUZZ_CHECK(f != nullptr, "cannot write the scratch file");
-    FUZZ_CHECK(std::fwrite(bytes, 1, n, f) == n, "cannot write the scratch file");
-    std::fclose(f);
+    FUZZ_CHECK(setdir::WriteBytes(FileName, std::string(reinterpret_cast<const char*>(bytes), n)),
+               "cannot write the scratch file");
 }
 
 std::vector<uint8_t> ReadFile() {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(FileName, "rb");
-    if (f == nullptr) return bytes;
-    uint8_t buffer[512];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(f);
-    return bytes;
+    if (access(FileName, F_OK) != 0) return {};
+    const std::string bytes = setdir::ReadBytes(FileName);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void StartMainScreen() {
@@ -117,10 +112,8 @@ void StartMainScreen() {
 }
 
 std::vector<fake::Step> NameAndLevel() {
-    std::vector<fake::Step> keys = {fake::Key(24)};
-    for (const char* c = FileName; *c != '\0'; ++c) keys.push_back(fake::Key(static_cast<uint8_t>(*c)));
-    keys.push_back(fake::Enter);
-    keys.insert(keys.end(), {fake::Key(24), fake::Key('1'), fake::Enter});
+    std::vector<fake::Step> keys = support::AnswerField(FileName, 12);
+    support::AnswerField(keys, "1", 2);
     return keys;
 }
 
@@ -201,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     uint8_t level[Rows * RowBytes] = {};
     std::memcpy(level, data, size < sizeof level ? size : sizeof level);
     for (int r = 0; r < Rows; ++r) CheckDecoder(level + r * RowBytes);
-    const fuzz::ScratchDirectory scratch("rows");
-    if (!scratch.entered) return 0;
+    const setdir::TempSetDir scratch(setdir::TempSetDir::WholeRun, "fuzz-rows");
+    if (!scratch.Ok()) return 0;
     WriteFile(level, sizeof level);
     CheckBoard(level);
     WriteFile(level, sizeof level);

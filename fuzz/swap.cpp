@@ -2,7 +2,6 @@
 // scoreboard, the best scores (or none) and the move files. Either the two levels change places in
 // every file exactly as they should, or nothing at all changes and the program ends with its report;
 // a level outside the layout files is asked for again.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "screen/windows.h"
 #include "shell/main_screen.h"
 #include "support/answer_field.h"
+#include "support/level_set_dir.h"
 
 namespace {
 
@@ -89,36 +89,13 @@ Set ReadSet(fuzz::Bytes& in) {
 }
 
 void Put(const Files& files) {
-    for (const auto& [name, bytes] : files) {
-        FILE* f = std::fopen(name.c_str(), "wb");
-        FUZZ_CHECK(f != nullptr, "cannot write " + name);
-        FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(), "cannot write " + name);
-        std::fclose(f);
-    }
+    for (const auto& [name, bytes] : files) FUZZ_CHECK(setdir::WriteBytes(name, bytes), "cannot write " + name);
 }
 
-Files Take() {
-    Files files;
-    DIR* dir = opendir(".");
-    FUZZ_CHECK(dir != nullptr, "cannot read the scratch folder");
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string bytes;
-        if (FILE* f = std::fopen(name.c_str(), "rb")) {
-            char buffer[4096];
-            std::size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-            std::fclose(f);
-        }
-        files[name] = bytes;
-    }
-    closedir(dir);
-    return files;
-}
+Files Take() { return setdir::TakeSnapshot(); }
 
 void Empty() {
-    for (const auto& entry : Take()) unlink(entry.first.c_str());
+    for (const auto& name : setdir::EntryNames()) unlink(name.c_str());
 }
 
 long Levels(const std::string& layout) { return static_cast<long>(layout.size()) / RowsBytes; }
@@ -191,8 +168,8 @@ std::string Name(const Expect& e) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzz::Bytes in{data, size};
     const Set set = ReadSet(in);
-    const fuzz::ScratchDirectory scratch("swap");
-    if (!scratch.entered) return 0;
+    const setdir::TempSetDir scratch(setdir::TempSetDir::WholeRun, "fuzz-swap");
+    if (!scratch.Ok()) return 0;
     Empty();
     Put(set.files);
 

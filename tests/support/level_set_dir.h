@@ -25,16 +25,28 @@ namespace setdir {
 
 class TempSetDir {
 public:
-    TempSetDir() {
+    // PerTest: a new folder, removed at the end. WholeRun: one folder per tag for the whole process
+    // (a fuzz target's runs), made by the first and kept, emptied by its user.
+    enum Lifetime { PerTest, WholeRun };
+    explicit TempSetDir(Lifetime lifetime = PerTest, const std::string& tag = "set") : keep_(lifetime == WholeRun) {
+        static std::map<std::string, std::string> kept;
         char here[PATH_MAX];
         previous_ = getcwd(here, sizeof here) != nullptr ? here : "/";
-        char pattern[] = "/tmp/kbm-set-XXXXXX";
-        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+        std::string& path = keep_ ? kept[tag] : path_;
+        if (path.empty()) {
+            std::string pattern = "/tmp/kbm-" + tag + "-XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+        }
+        path_ = path;
         ok_ = !path_.empty() && chdir(path_.c_str()) == 0;
     }
     ~TempSetDir() {
-        if (chdir(previous_.c_str()) != 0) return;
-        if (!path_.empty())
+        // The way back matters for a caller's relative paths (libFuzzer's among them).
+        if (chdir(previous_.c_str()) != 0) {
+            if (keep_) std::abort();
+            return;
+        }
+        if (!path_.empty() && !keep_)
             nftw(
                 path_.c_str(),
                 [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
@@ -46,6 +58,7 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
+    bool keep_;
     std::string previous_, path_;
     bool ok_ = false;
 };
