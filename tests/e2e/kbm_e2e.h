@@ -99,9 +99,16 @@ inline void AnswerField(Session& s, const std::string& text, std::size_t width, 
 constexpr int ShapeTitleRow = 6, ShapeTitleCol = 24;
 constexpr int ShapeMessageRow = 14, ShapeMessageCol = 29;
 
+// Open: its frame and instructions as pictured (the field and the message rows change as it is used).
 inline ::testing::AssertionResult ShapeWindowOpen(Session& s) {
-    if (s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape. R=rectangle S=square.", Patience))
-        return ::testing::AssertionSuccess();
+    static const Rows Picture = SplitRows(golden::ShapeWindow);
+    const auto open = [&] {
+        for (std::size_t row : {0, 1, 2, 3, 4, 10})
+            if (s.Text(golden::ShapeWindowTop + static_cast<int>(row), golden::ShapeWindowLeft, 41) != Picture[row])
+                return false;
+        return true;
+    };
+    if (s.WaitFor(open, Patience)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no shape window\n" << s.Dump();
 }
 

@@ -120,4 +120,21 @@ constexpr const char* HelpPages[3] = {
 )",
 };
 
+// The shape window as it opens for a new row, screen columns 20 to 60, rows 5 to 15: its shape field
+// empty, no message yet.
+constexpr int ShapeWindowLeft = 20, ShapeWindowTop = 5;
+constexpr const char* ShapeWindow = R"(
+╒═══════════════════════════════════════╕
+│   Enter shape. R=rectangle S=square.  │
+│    Must = 7 squares. Rectangle = 2.   │
+│        Black MUST be a square.        │
+│                                       │
+│                _______                │
+│                                       │
+│                                       │
+│                                       │
+│                                       │
+╘═══════════════════════════════════════╛
+)";
+
 }  // namespace golden

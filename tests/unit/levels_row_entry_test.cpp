@@ -3,6 +3,7 @@
 #include "levels_test_support.h"
 #include "screen/field_editor.h"
 #include "screen/screen_state.h"
+#include "support/golden_screens.h"
 
 namespace {
 
@@ -10,13 +11,7 @@ using fake::Enter;
 using fake::Key;
 
 // The shape window, screen columns 20 to 60, rows 5 to 15.
-const Rows ShapeWindowTop = {
-    "╒═══════════════════════════════════════╕",
-    "│   Enter shape. R=rectangle S=square.  │",
-    "│    Must = 7 squares. Rectangle = 2.   │",
-    "│        Black MUST be a square.        │",
-    "│                                       │",
-};
+const Rows ShapeWindow = picture::Lines(golden::ShapeWindow);
 
 class RowEntryTest : public LevelsTest {
 protected:
@@ -62,21 +57,20 @@ TEST_F(RowEntryTest, ColoursAndShapesBecomeTheStoredRow) {
     }
 }
 
+TEST_F(RowEntryTest, TheShapeWindowOpensAsPictured) {
+    Enter('C', 1, "bkblgrcy");
+    EnterRowUntilItWaits();
+    EXPECT_ROWS(ShapeWindow, ScreenRows(20, 5, 60, 15));
+}
+
 TEST_F(RowEntryTest, TheShapeWindowAsksAndConfirms) {
     Enter('C', 1, "bkblgrcy");
     fake::Type("srrr");
     fake::Push({fake::Enter});
     EnterRowUntilItWaits();
-    Rows expected = ShapeWindowTop;
-    const Rows rest = {
-        "│                srrr                   │",
-        "│                                       │",
-        "│                                       │",
-        "│                                       │",
-        "│        Press any key to continue.     │",
-        "╘═══════════════════════════════════════╛",
-    };
-    expected.insert(expected.end(), rest.begin(), rest.end());
+    Rows expected = ShapeWindow;
+    expected[5] = "│                srrr                   │";
+    expected[9] = "│        Press any key to continue.     │";
     EXPECT_EQ(ScreenRows(20, 5, 60, 15), expected);
     EXPECT_EQ(MainAttr(19, 4), 0x0C) << "frame";
     EXPECT_EQ(MainAttr(23, 5), 0x0A) << "instructions";
