@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/ground/cp437.h"
+#include "support/child.h"
 
 extern char** environ;
 
@@ -179,18 +180,7 @@ bool ConsoleSession::Start(const std::string& program, const std::string& shim) 
         {"ASAN_OPTIONS", std::string(getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "") +
                              ":verify_asan_link_order=0"},
     };
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) envStore.push_back(*e);
-    for (const auto& kv : env) {
-        const std::string prefix = kv.first + "=";
-        envStore.erase(std::remove_if(envStore.begin(), envStore.end(),
-                                      [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }),
-                       envStore.end());
-        if (!kv.second.empty()) envStore.push_back(prefix + kv.second);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    support::Environment environment(env);
     std::string programCopy = program;
     char* argv[] = {programCopy.data(), nullptr};
     const std::string tty = ttyPath_, errors = workDir_ + "/stderr";
@@ -213,7 +203,7 @@ bool ConsoleSession::Start(const std::string& program, const std::string& shim) 
         dup2(fd, 1);
         dup2(err >= 0 ? err : fd, 2);
         signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv, environment.Envp());
         _exit(127);
     }
     return true;

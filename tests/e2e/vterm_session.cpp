@@ -20,6 +20,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/child.h"
+
 namespace e2e {
 
 const int PcColourIndex[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
@@ -201,18 +203,7 @@ bool Session::Start(const std::string& program) {
     if (options_.bellForSound) env.push_back({"SSH_CONNECTION", "127.0.0.1 1 127.0.0.1 22"});
     env.insert(env.end(), options_.env.begin(), options_.env.end());
     for (const auto& name : options_.unsetEnv) env.push_back({name, ""});
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e; ++e) envStore.push_back(*e);
-    for (const auto& kv : env) {
-        std::string prefix = kv.first + "=";
-        envStore.erase(std::remove_if(envStore.begin(), envStore.end(),
-                                      [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }),
-                       envStore.end());
-        if (!kv.second.empty()) envStore.push_back(prefix + kv.second);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    support::Environment environment(env);
     std::string dir = dir_;
 
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
@@ -223,7 +214,7 @@ bool Session::Start(const std::string& program) {
     if (pid_ == 0) {
         signal(SIGPIPE, SIG_DFL);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
+        execve(argv[0], argv.data(), environment.Envp());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -1,6 +1,6 @@
 // The one child-process runner of the tests: a piece of a test in a forked child, its exit status and
-// what it wrote back; and the switch to an ordinary user, for tests that run as root (root opens
-// read-only files).
+// what it wrote back; the switch to an ordinary user, for tests that run as root (root opens
+// read-only files); and the environment a started program gets.
 #pragma once
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace support {
 
@@ -47,5 +49,31 @@ inline bool BecomeOrdinaryUser() {
     if (geteuid() != 0) return true;
     return setgid(OrdinaryUser) == 0 && setuid(OrdinaryUser) == 0;
 }
+
+// A started program's environment: this process's, each named variable set to its value, or removed
+// when the value is empty. Envp() is what execve takes.
+class Environment {
+public:
+    explicit Environment(const std::vector<std::pair<std::string, std::string>>& changes) {
+        for (char** e = ::environ; *e != nullptr; ++e) entries_.push_back(*e);
+        for (const auto& [name, value] : changes) {
+            const std::string prefix = name + "=";
+            std::vector<std::string> kept;
+            for (auto& entry : entries_)
+                if (entry.rfind(prefix, 0) != 0) kept.push_back(std::move(entry));
+            entries_ = std::move(kept);
+            if (!value.empty()) entries_.push_back(prefix + value);
+        }
+        for (auto& entry : entries_) pointers_.push_back(entry.data());
+        pointers_.push_back(nullptr);
+    }
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    char** Envp() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
 
 }  // namespace support
