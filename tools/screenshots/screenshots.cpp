@@ -1,6 +1,5 @@
 // kbm_screenshots: runs the program's own code on the in-memory platform with a key script, and when
 // the script runs out writes the screen it shows as an SVG picture. Used for the README's pictures.
-#include <ftw.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,6 +15,7 @@
 #include "shell/main_screen.h"
 #include "svg_screen.h"
 #include "support/fresh_program.h"
+#include "support/level_set_dir.h"
 
 namespace {
 
@@ -42,41 +42,37 @@ const Picture Pictures[] = {
      "Enter shape. R=rectangle S=square."},
 };
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
-
 // Runs one script in a fresh empty folder, so that a file the program makes is left nowhere.
 bool Shoot(const Picture& picture, const std::string& outputDir) {
-    char pattern[] = "/tmp/kbm-screenshot-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("kbm_screenshots: cannot make a temporary folder in /tmp");
-        return false;
-    }
     char previous[PATH_MAX];
-    if (getcwd(previous, sizeof previous) == nullptr || chdir(pattern) != 0) {
-        std::perror("kbm_screenshots: cannot enter the temporary folder");
+    if (getcwd(previous, sizeof previous) == nullptr) {
+        std::perror("kbm_screenshots: cannot read the starting folder");
         return false;
     }
-
-    support::FreshProgram();
-    fake::Push(picture.keys);
-    fake::Type(picture.typed);
-    fake::Push(picture.after);
-
     bool waited = false;
     std::string ended;
-    try {
-        shell::RunProgram();
-        ended = "the program returned";
-    } catch (const fake::ScriptExhausted&) {
-        waited = true;
-    } catch (const fake::ProgramEnded& e) {
-        ended = "the program ended with status " + std::to_string(e.status);
+    {
+        const setdir::TempSetDir folder(setdir::TempSetDir::PerTest, "screenshot");
+        if (!folder.Ok()) {
+            std::perror("kbm_screenshots: cannot make or enter a temporary folder in /tmp");
+            return false;
+        }
+        support::FreshProgram();
+        fake::Push(picture.keys);
+        fake::Type(picture.typed);
+        fake::Push(picture.after);
+        try {
+            shell::RunProgram();
+            ended = "the program returned";
+        } catch (const fake::ScriptExhausted&) {
+            waited = true;
+        } catch (const fake::ProgramEnded& e) {
+            ended = "the program ended with status " + std::to_string(e.status);
+        }
     }
-
-    const bool back = chdir(previous) == 0;
-    nftw(pattern, RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
-    if (!back) {
-        std::perror("kbm_screenshots: cannot return to the starting folder");
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr || std::string(here) != previous) {
+        std::fprintf(stderr, "kbm_screenshots: cannot return to the starting folder\n");
         return false;
     }
     if (!waited) {
