@@ -1,12 +1,9 @@
 // Swap through the real kbm on the demo level set.
-#include <ftw.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "kbm_e2e.h"
 #include "support/swap_model.h"
@@ -20,18 +17,11 @@ const char* const DemoFiles[] = {"KBSTART.DAT", "KBEND.DAT",   "KBSCR.DAT",  "KB
 // The demo set as kbm_demo writes it: name and bytes.
 std::vector<std::pair<std::string, std::string>> DemoSet() {
     std::vector<std::pair<std::string, std::string>> files;
-    char dir[] = "/tmp/kbm-demo-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return files;
-    const std::string command = std::string(KBM_DEMO_GENERATOR) + " " + dir;
+    const setdir::TempSetDir dir(setdir::TempSetDir::PerTest, "demo");
+    if (!dir.Ok()) return files;
+    const std::string command = std::string(KBM_DEMO_GENERATOR) + " " + dir.Path();
     if (std::system(command.c_str()) == 0)
-        for (const char* name : DemoFiles) {
-            std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files.emplace_back(name, bytes.str());
-        }
-    nftw(
-        dir, [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 8, FTW_DEPTH | FTW_PHYS);
+        for (const char* name : DemoFiles) files.emplace_back(name, setdir::ReadBytes(dir.Path() + "/" + name));
     return files;
 }
 
