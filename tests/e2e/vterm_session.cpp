@@ -16,11 +16,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "support/child.h"
+#include "support/level_set_dir.h"
 
 namespace e2e {
 
@@ -561,17 +561,13 @@ void Session::Kill() {
 }
 
 bool Session::WriteFile(const std::string& name, const std::string& content) const {
-    std::ofstream f(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
-    f.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return static_cast<bool>(f);
+    return setdir::WriteBytes(dir_ + "/" + name, content);
 }
 
 bool Session::ReadFile(const std::string& name, std::string* content) const {
-    std::ifstream f(dir_ + "/" + name, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    *content = s.str();
+    const std::string path = dir_ + "/" + name;
+    if (access(path.c_str(), R_OK) != 0) return false;
+    *content = setdir::ReadBytes(path);
     return true;
 }
 
