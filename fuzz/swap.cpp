@@ -92,7 +92,10 @@ void Put(const Files& files) {
     for (const auto& [name, bytes] : files) FUZZ_CHECK(setdir::WriteBytes(name, bytes), "cannot write " + name);
 }
 
-Files Take() { return setdir::TakeSnapshot(); }
+Files Take() {
+    FUZZ_CHECK(access(".", R_OK | X_OK) == 0, "cannot read the scratch folder");
+    return setdir::TakeSnapshot();
+}
 
 void Empty() {
     for (const auto& name : setdir::EntryNames()) unlink(name.c_str());
