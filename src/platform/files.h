@@ -33,6 +33,11 @@ int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
 // Puts `from` in the place of `to` in one step, replacing it: a whole new file for an old one.
 int ReplaceEntry(const std::string& from, const std::string& to);
+// A second name for an existing file (a hard link); never replaces an existing `name`. -EPERM,
+// -EOPNOTSUPP or -ENOSYS where the file system has no such links.
+int LinkEntry(const std::string& existing, const std::string& name);
+// Gives the file open as `fd` the permission bits of the file `model`.
+int CopyMode(const std::string& model, int fd);
 // The folder's entries (new names, removed ones) reach the disk.
 int FlushFolder();
 // 0 when this process may make and rename entries in the folder, else the negated reason.

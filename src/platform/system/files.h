@@ -18,6 +18,8 @@ int ReadFolder(std::vector<std::string>& names);
 int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
 int ReplaceEntry(const std::string& from, const std::string& to);
+int LinkEntry(const std::string& existing, const std::string& name);
+int CopyMode(const std::string& model, int fd);
 int FlushFolder();
 int FolderWritable();
 std::string FolderPath();
