@@ -403,14 +403,31 @@ ChangeResult ApplyReplaces(const SetChange& change) {
     for (std::size_t i = 0; i < change.replaces.size(); ++i)
         journal.replaces.push_back({change.replaces[i].file, TempName(i), BackupName(i),
                                     platform::KindOf(change.replaces[i].file) != platform::EntryKind::None});
-    auto dropTemps = [&] {
-        Failure ignored;
-        for (const JournalReplace& r : journal.replaces) Gone(r.temp, ignored);
-    };
     auto failed = [&](bool restored) { return ChangeResult{failure.error, failure.operation, failure.file, restored}; };
     // Left by a change that ended before its journal was on the disk: nothing of the set.
     for (const JournalReplace& r : journal.replaces)
         if (!Gone(r.temp, failure) || !Gone(r.backup, failure)) return failed(true);
+    // The old files first keep a second name, so that each can come back whole; these, like the
+    // new contents, mean nothing until the journal names them.
+    auto dropMade = [&] {
+        Failure ignored;
+        for (const JournalReplace& r : journal.replaces) {
+            Gone(r.temp, ignored);
+            Gone(r.backup, ignored);
+        }
+    };
+    for (const JournalReplace& r : journal.replaces) {
+        if (!r.existed) continue;
+        const int linked = platform::LinkEntry(r.target, r.backup);
+        if (linked == -EPERM || linked == -EOPNOTSUPP || linked == -ENOSYS) {
+            dropMade();
+            return ApplyWrites(AsWrites(change));
+        }
+        if (!failure.Check(linked, "link", r.target)) {
+            dropMade();
+            return failed(true);
+        }
+    }
     for (std::size_t i = 0; i < change.replaces.size(); ++i) {
         const JournalReplace& r = journal.replaces[i];
         const std::string& bytes = change.replaces[i].bytes;
@@ -422,32 +439,16 @@ ChangeResult ApplyReplaces(const SetChange& change) {
                        failure.Check(platform::FlushFile(fd), "flush", r.temp);
         if (fd >= 0) platform::CloseFile(fd);
         if (!written) {
-            dropTemps();
+            dropMade();
             return failed(true);
         }
     }
+    // Flushed with the folder: the journal, the backups and the new contents reach the disk together.
     if (!WriteJournal(journal, failure)) {
-        dropTemps();
+        dropMade();
         return failed(true);
     }
-    bool done = true, noLinks = false;
-    for (auto r = journal.replaces.begin(); done && r != journal.replaces.end(); ++r) {
-        if (!r->existed) continue;
-        const int linked = platform::LinkEntry(r->target, r->backup);
-        if (linked == -EPERM || linked == -EOPNOTSUPP || linked == -ENOSYS) {
-            noLinks = true;
-            break;
-        }
-        done = failure.Check(linked, "link", r->target);
-    }
-    if (noLinks) {
-        bool forward;
-        Failure undo;
-        if (!SettleReplaces(journal.replaces, forward, undo) || !RemoveJournal(undo))
-            return {undo.error, undo.operation, undo.file, false};
-        return ApplyWrites(AsWrites(change));
-    }
-    if (done) done = failure.Check(platform::FlushFolder(), "flush", ".");
+    bool done = true;
     for (auto r = journal.replaces.begin(); done && r != journal.replaces.end(); ++r)
         done = failure.Check(platform::ReplaceEntry(r->temp, r->target), "rename", r->temp);
     if (done) done = failure.Check(platform::FlushFolder(), "flush", ".");

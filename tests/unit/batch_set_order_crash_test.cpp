@@ -39,20 +39,33 @@ struct SetOrderCrashTest : ::testing::Test {
         for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
     }
 
-    // Every crash point of `run` on `before`: once recovered the set is `before` or `after`.
-    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run) {
-        WriteSet(before);
+    void ResetFaults() {
         fake::ResetFiles();
+        fake::FileFaults.noLinks = noLinks;
+    }
+
+    // Every crash point of `run` on `before`: once recovered the set is `before` or `after`. Each
+    // file of `whole` is, even before the recovery, its old content or its new one (absent when it was).
+    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run,
+                         const std::vector<std::string>& whole = {}) {
+        WriteSet(before);
+        ResetFaults();
         ASSERT_EQ(run(), 0);
         const long operations = fake::FileOperations;
         const Snapshot after = setdir::TakeSnapshot();
         ASSERT_NE(after, before);
-        int mixed = 0, tried = 0;
+        auto oldOrNew = [&](const Snapshot& now, const std::string& name) {
+            auto same = [&](const Snapshot& set) {
+                return set.count(name) == now.count(name) && (now.count(name) == 0 || set.at(name) == now.at(name));
+            };
+            return same(before) || same(after);
+        };
+        int mixed = 0, tried = 0, half = 0;
         for (fake::PowerCut cut : {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast})
             for (long at = 1; at <= operations; ++at) {
                 SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
                 WriteSet(before);
-                fake::ResetFiles();
+                ResetFaults();
                 fake::FileFaults.crashAt = at;
                 fake::FileFaults.power = cut;
                 bool crashed = false;
@@ -63,28 +76,39 @@ struct SetOrderCrashTest : ::testing::Test {
                 }
                 EXPECT_TRUE(crashed);
                 fake::ResetFiles();
+                const Snapshot crashedSet = setdir::TakeSnapshot();
+                for (const std::string& name : whole)
+                    if (!oldOrNew(crashedSet, name)) {
+                        ADD_FAILURE() << name << " is neither old nor new before the recovery";
+                        ++half;
+                    }
                 levels::RecoverSet();
                 const Snapshot now = setdir::TakeSnapshot();
                 ++tried;
                 if (now != before && now != after) ++mixed;
             }
         EXPECT_EQ(mixed, 0);
-        std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set\n", operations,
-                    tried, mixed);
+        std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set, %d a file of %zu "
+                    "neither old nor new before the recovery\n",
+                    operations, tried, mixed, half, whole.size());
         // A failing disk instead: the command puts back what it changed, or the change stands and it says so.
         for (long at = 1; at <= operations; ++at) {
             SCOPED_TRACE("error at operation " + std::to_string(at));
             WriteSet(before);
-            fake::ResetFiles();
+            ResetFaults();
             fake::FileFaults.failAt = at;
             const int status = run();
             fake::ResetFiles();
             const Snapshot now = setdir::TakeSnapshot();
-            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status;
+            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status << [&] { std::string d; for (auto& [n, b] : now) d += " " + n + (before.count(n) && before.at(n) == b ? "=old" : after.count(n) && after.at(n) == b ? "=new" : "=?"); return d; }();
+            // The command itself ends the change: nothing is left for a recovery to do.
+            levels::RecoverSet();
+            EXPECT_TRUE(setdir::TakeSnapshot() == now) << "a recovery changed what the command left";
         }
     }
 
     setdir::TempSetDir dir;
+    bool noLinks = false;
 };
 
 Snapshot Set(int levels) {
@@ -125,7 +149,12 @@ TEST_F(SetOrderCrashTest, ImportChangesBothLayoutFilesAsOne) {
         Snapshot before = Set(c.levelsBefore);
         before["set.txt"] = testing::internal::GetCapturedStdout();
         if (!c.startThere) before.erase("KBSTART.DAT");
+        CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
+                        {"KBSTART.DAT", "KBEND.DAT"});
+        // Without hard links the files are written in place: still one change once recovered.
+        noLinks = true;
         CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); });
+        noLinks = false;
     }
 }
 

@@ -236,6 +236,7 @@ int ReplaceEntry(const std::string& from, const std::string& to) {
 
 int LinkEntry(const std::string& existing, const std::string& name) {
     if (const int error = Count()) return error;
+    if (FileFaults.noLinks) return -EPERM;
     const int result = system::LinkEntry(existing, name);
     if (result == 0) FolderChanges.push_back({FolderChange::Kind::Link, existing, name, ""});
     return result;
