@@ -342,20 +342,12 @@ bool Gone(const std::string& name, Failure& failure) {
            failure.Check(platform::RemoveEntry(name), "remove", name);
 }
 
-// Ends an interrupted change of whole files. A temporary file that is gone was renamed over its
-// target; a file replaced that has no backup left means the backups were being removed, so every
-// file is new and the change stands (forward). Otherwise each old file comes back from its backup
-// in one step, a file the change created is removed, and the temporaries with it.
-bool SettleReplaces(const std::vector<JournalReplace>& replaces, bool& forward, Failure& failure) {
+// Takes back an interrupted change of whole files: each old file comes back from its backup in one
+// step (a temporary file that is gone was renamed over its target), a file the change created is
+// removed, and the temporaries with them. Made again after a crash, it ends the same way.
+bool SettleReplaces(const std::vector<JournalReplace>& replaces, Failure& failure) {
     auto there = [](const std::string& name) { return platform::KindOf(name) != platform::EntryKind::None; };
-    forward = false;
-    for (const JournalReplace& r : replaces)
-        if (r.existed && !there(r.temp) && !there(r.backup)) forward = true;
     for (auto r = replaces.rbegin(); r != replaces.rend(); ++r) {
-        if (forward) {
-            if (!Gone(r->backup, failure) || !Gone(r->temp, failure)) return false;
-            continue;
-        }
         if (r->existed) {
             if (there(r->backup)) {
                 if (!failure.Check(platform::ReplaceEntry(r->backup, r->target), "rename", r->backup)) return false;
@@ -452,21 +444,18 @@ ChangeResult ApplyReplaces(const SetChange& change) {
     for (auto r = journal.replaces.begin(); done && r != journal.replaces.end(); ++r)
         done = failure.Check(platform::ReplaceEntry(r->temp, r->target), "rename", r->temp);
     if (done) done = failure.Check(platform::FlushFolder(), "flush", ".");
-    // The backups go before the journal, so none outlives it.
-    for (auto r = journal.replaces.begin(); done && r != journal.replaces.end(); ++r)
-        if (r->existed) done = failure.Check(platform::RemoveEntry(r->backup), "remove", r->backup);
-    if (done) done = failure.Check(platform::FlushFolder(), "flush", ".");
+    // Once the journal is gone the change stands; the backups are only litter then, and a start of
+    // kbm that finds them without a journal removes them.
     if (done) done = failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName);
     if (done) {
         platform::FlushFolder();
+        for (const JournalReplace& r : journal.replaces)
+            if (r.existed) platform::RemoveEntry(r.backup);
+        platform::FlushFolder();
         return {};
     }
-    bool forward = false;
     Failure undo;
-    const bool settled = SettleReplaces(journal.replaces, forward, undo) && RemoveJournal(undo);
-    // Past the renames the change stands.
-    if (settled && forward) return {};
-    return failed(settled);
+    return failed(SettleReplaces(journal.replaces, undo) && RemoveJournal(undo));
 }
 
 // Held across a change: the lock and the signals that would end the program.
@@ -606,8 +595,7 @@ Recovery RecoverSet() {
         }
     } else {
         recovery.what = journal.what;
-        bool forward = false;
-        bool restored = SettleReplaces(journal.replaces, forward, failure) && UndoRenames(journal.renames, -1, failure);
+        bool restored = SettleReplaces(journal.replaces, failure) && UndoRenames(journal.renames, -1, failure);
         for (const FileImage& image : journal.files) {
             if (!restored) break;
             if (image.size == Absent) {
@@ -621,8 +609,7 @@ Recovery RecoverSet() {
         if (restored && RemoveJournal(failure)) {
             recovery.kind = Recovery::Kind::Restored;
             recovery.message = "kbm: the " + journal.what +
-                               (forward ? " was interrupted as it ended; the level set is as the change made it"
-                                        : " was interrupted; the level set was put back as it was before it");
+                               " was interrupted; the level set was put back as it was before it";
             return recovery;
         }
     }

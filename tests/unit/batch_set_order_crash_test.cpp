@@ -100,10 +100,21 @@ struct SetOrderCrashTest : ::testing::Test {
             const int status = run();
             fake::ResetFiles();
             const Snapshot now = setdir::TakeSnapshot();
-            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status << [&] { std::string d; for (auto& [n, b] : now) d += " " + n + (before.count(n) && before.at(n) == b ? "=old" : after.count(n) && after.at(n) == b ? "=new" : "=?"); return d; }();
-            // The command itself ends the change: nothing is left for a recovery to do.
+            auto names = [&](const Snapshot& set) {
+                std::string d;
+                for (const auto& [n, b] : set)
+                    d += " " + n + (before.count(n) && before.at(n) == b ? "=old" : after.count(n) && after.at(n) == b ? "=new" : "=?");
+                return d;
+            };
+            // A backup that could not be removed once the change stood is litter the next start removes.
             levels::RecoverSet();
-            EXPECT_TRUE(setdir::TakeSnapshot() == now) << "a recovery changed what the command left";
+            const Snapshot recovered = setdir::TakeSnapshot();
+            if (status == 0) {
+                EXPECT_TRUE(recovered == after) << names(recovered);
+            } else {
+                EXPECT_TRUE(now == before) << "status " << status << names(now);
+                EXPECT_TRUE(recovered == now) << "a recovery changed what the command left";
+            }
         }
     }
 
@@ -199,3 +210,47 @@ TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll)
 }
 
 }  // namespace
+
+TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSetBack) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    auto import = [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); };
+    WriteSet(before);
+    fake::ResetFiles();
+    ASSERT_EQ(import(), 0);
+    const long operations = fake::FileOperations;
+    int tried = 0, wrong = 0;
+    for (long at = 1; at <= operations; ++at) {
+        // A second crash, while the first one's recovery runs, at each of its operations.
+        for (long again = 1;; ++again) {
+            SCOPED_TRACE("import killed before operation " + std::to_string(at) + ", its recovery before " +
+                         std::to_string(again));
+            WriteSet(before);
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = at;
+            EXPECT_THROW(import(), fake::Crashed);
+            if (!setdir::TakeSnapshot().count(levels::JournalName)) break;  // nothing left to take back
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = again;
+            bool crashed = false;
+            try {
+                levels::RecoverSet();
+            } catch (const fake::Crashed&) {
+                crashed = true;
+            }
+            fake::ResetFiles();
+            levels::RecoverSet();
+            ++tried;
+            if (setdir::TakeSnapshot() != before) ++wrong;
+            if (!crashed) break;
+        }
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(wrong, 0);
+    std::printf("import's recovery killed at each operation: %d points tried, %d left the set not as it was\n", tried,
+                wrong);
+}
