@@ -254,3 +254,38 @@ TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSet
     std::printf("import's recovery killed at each operation: %d points tried, %d left the set not as it was\n", tried,
                 wrong);
 }
+
+TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    WriteSet(before);
+    // Killed with the backups made and the first file replaced: the journal names them all.
+    long at = 1;
+    for (;; ++at) {
+        WriteSet(before);
+        fake::ResetFiles();
+        fake::FileFaults.crashAt = at;
+        ASSERT_THROW(RunCommand(batch::RunImport, {"import", "set.txt"}), fake::Crashed);
+        const Snapshot now = setdir::TakeSnapshot();
+        if (now.count(levels::JournalName) && now.at("KBSTART.DAT") != before.at("KBSTART.DAT")) break;
+        ASSERT_LT(at, 100);
+    }
+    fake::ResetFiles();
+    Snapshot interrupted = setdir::TakeSnapshot();
+    std::string journal = interrupted[levels::JournalName];
+    ASSERT_GT(journal.size(), 12u);
+    journal[8] = static_cast<char>(journal[8] + 1);  // the version, one past this kbm's
+    setdir::WriteBytes(levels::JournalName, journal);
+    interrupted[levels::JournalName] = journal;
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Failed);
+    EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
+    // This kbm's own version is put back.
+    journal[8] = static_cast<char>(journal[8] - 1);
+    setdir::WriteBytes(levels::JournalName, journal);
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Restored);
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
+}
