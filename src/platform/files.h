@@ -36,7 +36,7 @@ int ReplaceEntry(const std::string& from, const std::string& to);
 // A second name for an existing file (a hard link); never replaces an existing `name`. -EPERM,
 // -EOPNOTSUPP or -ENOSYS where the file system has no such links.
 int LinkEntry(const std::string& existing, const std::string& name);
-// Gives the file open as `fd` the permission bits of the file `model`.
+// Gives the file open as `fd` the permission bits (rwx for owner, group, others) of the file `model`.
 int CopyMode(const std::string& model, int fd);
 // The folder's entries (new names, removed ones) reach the disk.
 int FlushFolder();

@@ -117,7 +117,8 @@ int LinkEntry(const std::string& existing, const std::string& name) {
 int CopyMode(const std::string& model, int fd) {
     struct stat st;
     if (stat(model.c_str(), &st) != 0) return -errno;
-    return fchmod(fd, st.st_mode & 07777) == 0 ? 0 : -errno;
+    // Only the read and write bits: a set-user-ID bit is never carried onto a new file.
+    return fchmod(fd, st.st_mode & 0777) == 0 ? 0 : -errno;
 }
 
 int FlushFolder() {
