@@ -396,6 +396,10 @@ ChangeResult ApplyReplaces(const SetChange& change) {
         journal.replaces.push_back({change.replaces[i].file, TempName(i), BackupName(i),
                                     platform::KindOf(change.replaces[i].file) != platform::EntryKind::None});
     auto failed = [&](bool restored) { return ChangeResult{failure.error, failure.operation, failure.file, restored}; };
+    // A file reached through a symbolic link is written where the link leads, as before: a rename
+    // would put a plain file in the link's place.
+    for (const FileReplace& r : change.replaces)
+        if (platform::IsSymbolicLink(r.file)) return ApplyWrites(AsWrites(change));
     // Left by a change that ended before its journal was on the disk: nothing of the set.
     for (const JournalReplace& r : journal.replaces)
         if (!Gone(r.temp, failure) || !Gone(r.backup, failure)) return failed(true);

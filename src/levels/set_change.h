@@ -42,7 +42,8 @@ struct SetChange {
     std::vector<RecordWrite> writes;    // any number to a file: one flush per file
     std::vector<FileLength> lengths;    // after the writes
     std::vector<std::string> creates;   // files not there yet, made empty before the writes; removed again when put back
-    // A change of replaces only; where the file system has no hard links it is made as writes instead.
+    // A change of replaces only; where the file system has no hard links, or a file is a symbolic
+    // link, it is made as writes instead.
     std::vector<FileReplace> replaces;
 };
 

@@ -26,6 +26,8 @@ enum class EntryKind { None, File, Folder, Other };
 EntryKind KindOf(const std::string& name);
 // What stays the same for a file across renames (its inode); negative when there is no such entry.
 long long FileIdentity(const std::string& name);
+// Whether the entry itself is a symbolic link.
+bool IsSymbolicLink(const std::string& name);
 // Every entry's name but "." and "..", in the folder's order; one read of the folder.
 int ReadFolder(std::vector<std::string>& names);
 // Never replaces an existing `to`.

@@ -2,6 +2,8 @@
 // the next start's recovery the set is the old one or the new one, never a mixture. An error at any
 // operation leaves the old set, or the new one with the command's success.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -288,4 +290,25 @@ TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
     setdir::WriteBytes(levels::JournalName, journal);
     EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Restored);
     EXPECT_TRUE(setdir::TakeSnapshot() == before);
+}
+
+TEST_F(SetOrderCrashTest, ALayoutFileThatIsASymbolicLinkIsWrittenWhereItLeads) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    before["LAYOUT.BIN"] = before["KBSTART.DAT"];
+    before.erase("KBSTART.DAT");
+    WriteSet(before);
+    ASSERT_EQ(symlink("LAYOUT.BIN", "KBSTART.DAT"), 0);
+    fake::ResetFiles();
+    ASSERT_EQ(RunCommand(batch::RunImport, {"import", "set.txt"}), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("KBSTART.DAT", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(setdir::ReadBytes("LAYOUT.BIN"), other.at("KBSTART.DAT"));
+    EXPECT_EQ(setdir::ReadBytes("KBEND.DAT"), other.at("KBEND.DAT"));
+    unlink("KBSTART.DAT");
 }

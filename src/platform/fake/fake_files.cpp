@@ -192,6 +192,7 @@ int CloseFile(int fd) {
 
 EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
 long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+bool IsSymbolicLink(const std::string& name) { return system::IsSymbolicLink(name); }
 
 int ReadFolder(std::vector<std::string>& names) {
     ++FolderReads;

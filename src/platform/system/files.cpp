@@ -110,6 +110,11 @@ int ReplaceEntry(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
 }
 
+bool IsSymbolicLink(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 int LinkEntry(const std::string& existing, const std::string& name) {
     return link(existing.c_str(), name.c_str()) == 0 ? 0 : -errno;
 }

@@ -14,6 +14,7 @@ int FlushFile(int fd);
 int CloseFile(int fd);
 EntryKind KindOf(const std::string& name);
 long long FileIdentity(const std::string& name);
+bool IsSymbolicLink(const std::string& name);
 int ReadFolder(std::vector<std::string>& names);
 int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);

@@ -14,6 +14,7 @@ int FlushFile(int fd) { return system::FlushFile(fd); }
 int CloseFile(int fd) { return system::CloseFile(fd); }
 EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
 long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+bool IsSymbolicLink(const std::string& name) { return system::IsSymbolicLink(name); }
 int ReadFolder(std::vector<std::string>& names) { return system::ReadFolder(names); }
 int RenameEntry(const std::string& from, const std::string& to) { return system::RenameEntry(from, to); }
 int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
