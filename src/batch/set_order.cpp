@@ -458,7 +458,8 @@ int RunImport(int argc, char** argv) {
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
     const long newLevels = static_cast<long>(std::max(parsed.start.size(), parsed.end.size()) /
                                              (levels::RowsPerLevel * levels::LayoutRowSize));
-    // Both files in one change of the set: after a kill the next kbm puts back the old pair.
+    // Both files in one change of the set, each replaced whole: a kill leaves each file old or new,
+    // and the next kbm puts back the old pair or keeps the new one.
     levels::SetChange change;
     change.what = "import of " + (file == "-" ? std::string("the standard input") : file);
     for (int i = 0; i < 2; ++i) {
@@ -471,12 +472,9 @@ int RunImport(int argc, char** argv) {
             continue;
         }
         if (same) continue;
-        if (!layout.Found()) change.creates.push_back(name);
-        if (!bytes[i]->empty()) change.writes.push_back({name, 0, *bytes[i]});
-        if (layout.Found() && layout.bytes.size() > bytes[i]->size())
-            change.lengths.push_back({name, static_cast<long>(bytes[i]->size())});
+        change.replaces.push_back({name, *bytes[i]});
     }
-    if (!change.creates.empty() || !change.writes.empty() || !change.lengths.empty()) {
+    if (!change.replaces.empty()) {
         const levels::ChangeResult result = levels::ApplyChange(change);
         if (result.error != 0) {
             std::fprintf(stderr, "kbm import: %s of %s failed: %s; %s\n", result.operation.c_str(),

@@ -17,8 +17,8 @@ namespace levels {
 namespace {
 
 constexpr char Magic[8] = {'K', 'B', 'M', 'J', 'O', 'U', 'R', 'N'};
-// 2: a file may be one the change creates (its old size is -1).
-constexpr uint32_t Version = 2;
+// 2: a file may be one the change creates (its old size is -1). 3: whole files replaced.
+constexpr uint32_t Version = 3;
 constexpr long Absent = -1;
 constexpr std::size_t HeaderSize = sizeof Magic + 4 + 4 + 8;  // magic, version, body length, checksum
 
@@ -38,10 +38,17 @@ struct JournalRename {
     long long file = -1;
 };
 
+// A file replaced whole: its new content waits under `temp`, the old file is kept under `backup`.
+struct JournalReplace {
+    std::string target, temp, backup;
+    bool existed = true;
+};
+
 struct Journal {
     std::string what;
     std::vector<JournalRename> renames;
     std::vector<FileImage> files;
+    std::vector<JournalReplace> replaces;
 };
 
 uint64_t Checksum(const std::string& bytes) {
@@ -103,6 +110,13 @@ std::string Encode(const Journal& journal) {
             PutText(body, w.bytes);
         }
     }
+    PutNumber(body, journal.replaces.size(), 4);
+    for (const JournalReplace& r : journal.replaces) {
+        PutText(body, r.target);
+        PutText(body, r.temp);
+        PutText(body, r.backup);
+        PutNumber(body, r.existed ? 1 : 0, 1);
+    }
     std::string out(Magic, sizeof Magic);
     PutNumber(out, Version, 4);
     PutNumber(out, body.size(), 4);
@@ -145,6 +159,14 @@ Parsed Decode(const std::string& bytes, Journal& journal) {
             f.before.push_back(w);
         }
         journal.files.push_back(f);
+    }
+    for (uint64_t n = version >= 3 ? in.Number(4) : 0; in.ok && n > 0; --n) {
+        JournalReplace r;
+        r.target = in.Text();
+        r.temp = in.Text();
+        r.backup = in.Text();
+        r.existed = in.Number(1) != 0;
+        journal.replaces.push_back(r);
     }
     return in.ok && in.at == body.size() ? Parsed::Whole : Parsed::Torn;
 }
@@ -315,6 +337,131 @@ bool RollBack(const Journal& journal, long renamed, std::map<std::string, int>& 
     return RemoveJournal(failure);
 }
 
+bool Gone(const std::string& name, Failure& failure) {
+    return platform::KindOf(name) == platform::EntryKind::None ||
+           failure.Check(platform::RemoveEntry(name), "remove", name);
+}
+
+// Takes back an interrupted change of whole files: each old file comes back from its backup in one
+// step (a temporary file that is gone was renamed over its target), a file the change created is
+// removed, and the temporaries with them. Made again after a crash, it ends the same way.
+bool SettleReplaces(const std::vector<JournalReplace>& replaces, Failure& failure) {
+    auto there = [](const std::string& name) { return platform::KindOf(name) != platform::EntryKind::None; };
+    for (auto r = replaces.rbegin(); r != replaces.rend(); ++r) {
+        if (r->existed) {
+            if (there(r->backup)) {
+                if (!failure.Check(platform::ReplaceEntry(r->backup, r->target), "rename", r->backup)) return false;
+                // Still there when both names were of the one file: the target was never replaced.
+                if (!Gone(r->backup, failure)) return false;
+            }
+        } else if (!there(r->temp) && !Gone(r->target, failure)) {
+            return false;
+        }
+        if (!Gone(r->temp, failure)) return false;
+    }
+    return failure.Check(platform::FlushFolder(), "flush", ".");
+}
+
+// The same change made as writes in place, for a file system without hard links.
+SetChange AsWrites(const SetChange& change) {
+    SetChange writes;
+    writes.what = change.what;
+    for (const FileReplace& r : change.replaces) {
+        long size = -1;
+        const int fd = platform::OpenFile(r.file, platform::OpenMode::Read);
+        if (fd >= 0) {
+            size = platform::FileSize(fd);
+            platform::CloseFile(fd);
+        }
+        if (platform::KindOf(r.file) == platform::EntryKind::None) writes.creates.push_back(r.file);
+        if (!r.bytes.empty()) writes.writes.push_back({r.file, 0, r.bytes});
+        if (size > static_cast<long>(r.bytes.size())) writes.lengths.push_back({r.file, static_cast<long>(r.bytes.size())});
+    }
+    return writes;
+}
+
+ChangeResult ApplyWrites(const SetChange& change);
+
+// The temporary names of a change of whole files; never more files than this in one change.
+constexpr std::size_t MostReplaces = 8;
+std::string TempName(std::size_t i) { return "KBMNEW" + std::to_string(i) + ".TMP"; }
+std::string BackupName(std::size_t i) { return "KBMOLD" + std::to_string(i) + ".TMP"; }
+
+ChangeResult ApplyReplaces(const SetChange& change) {
+    Journal journal;
+    journal.what = change.what;
+    Failure failure;
+    if (change.replaces.size() > MostReplaces) return {E2BIG, "replace", change.replaces.front().file, true};
+    for (std::size_t i = 0; i < change.replaces.size(); ++i)
+        journal.replaces.push_back({change.replaces[i].file, TempName(i), BackupName(i),
+                                    platform::KindOf(change.replaces[i].file) != platform::EntryKind::None});
+    auto failed = [&](bool restored) { return ChangeResult{failure.error, failure.operation, failure.file, restored}; };
+    // A file reached through a symbolic link is written where the link leads, as before: a rename
+    // would put a plain file in the link's place.
+    for (const FileReplace& r : change.replaces)
+        if (platform::IsSymbolicLink(r.file)) return ApplyWrites(AsWrites(change));
+    // Left by a change that ended before its journal was on the disk: nothing of the set.
+    for (const JournalReplace& r : journal.replaces)
+        if (!Gone(r.temp, failure) || !Gone(r.backup, failure)) return failed(true);
+    // The old files first keep a second name, so that each can come back whole; these, like the
+    // new contents, mean nothing until the journal names them.
+    auto dropMade = [&] {
+        Failure ignored;
+        for (const JournalReplace& r : journal.replaces) {
+            Gone(r.temp, ignored);
+            Gone(r.backup, ignored);
+        }
+    };
+    for (const JournalReplace& r : journal.replaces) {
+        if (!r.existed) continue;
+        const int linked = platform::LinkEntry(r.target, r.backup);
+        if (linked == -EPERM || linked == -EOPNOTSUPP || linked == -ENOSYS) {
+            dropMade();
+            return ApplyWrites(AsWrites(change));
+        }
+        if (!failure.Check(linked, "link", r.target)) {
+            dropMade();
+            return failed(true);
+        }
+    }
+    for (std::size_t i = 0; i < change.replaces.size(); ++i) {
+        const JournalReplace& r = journal.replaces[i];
+        const std::string& bytes = change.replaces[i].bytes;
+        const int fd = platform::OpenFile(r.temp, platform::OpenMode::CreateNew);
+        bool written = failure.Check(fd, "create", r.temp) &&
+                       (bytes.empty() || failure.Check(platform::WriteAt(fd, bytes.data(), bytes.size(), 0), "write",
+                                                       r.temp, static_cast<long>(bytes.size()))) &&
+                       (!r.existed || failure.Check(platform::CopyMode(r.target, fd), "mode", r.temp)) &&
+                       failure.Check(platform::FlushFile(fd), "flush", r.temp);
+        if (fd >= 0) platform::CloseFile(fd);
+        if (!written) {
+            dropMade();
+            return failed(true);
+        }
+    }
+    // Flushed with the folder: the journal, the backups and the new contents reach the disk together.
+    if (!WriteJournal(journal, failure)) {
+        dropMade();
+        return failed(true);
+    }
+    bool done = true;
+    for (auto r = journal.replaces.begin(); done && r != journal.replaces.end(); ++r)
+        done = failure.Check(platform::ReplaceEntry(r->temp, r->target), "rename", r->temp);
+    if (done) done = failure.Check(platform::FlushFolder(), "flush", ".");
+    // Once the journal is gone the change stands; the backups are only litter then, and a start of
+    // kbm that finds them without a journal removes them.
+    if (done) done = failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName);
+    if (done) {
+        platform::FlushFolder();
+        for (const JournalReplace& r : journal.replaces)
+            if (r.existed) platform::RemoveEntry(r.backup);
+        platform::FlushFolder();
+        return {};
+    }
+    Failure undo;
+    return failed(SettleReplaces(journal.replaces, undo) && RemoveJournal(undo));
+}
+
 // Held across a change: the lock and the signals that would end the program.
 struct Hold {
     Hold() {
@@ -332,6 +479,12 @@ struct Hold {
 
 ChangeResult ApplyChange(const SetChange& change) {
     Hold hold;
+    return change.replaces.empty() ? ApplyWrites(change) : ApplyReplaces(change);
+}
+
+namespace {
+
+ChangeResult ApplyWrites(const SetChange& change) {
     ChangeResult result;
     Journal journal;
     journal.what = change.what;
@@ -374,9 +527,41 @@ ChangeResult ApplyChange(const SetChange& change) {
     return result;
 }
 
+}  // namespace
+
+namespace {
+
+// New contents written by a change that ended before its journal was on the disk: no file of the
+// set had changed, so they only go.
+bool AnyLeftover() {
+    auto there = [](const std::string& name) { return platform::KindOf(name) != platform::EntryKind::None; };
+    bool any = false;
+    for (std::size_t i = 0; i < MostReplaces; ++i) any = any || there(TempName(i)) || there(BackupName(i));
+    return any;
+}
+
+// Under the set's lock, with no journal.
+void RemoveLeftovers() {
+    if (!AnyLeftover()) return;
+    Failure ignored;
+    for (std::size_t i = 0; i < MostReplaces; ++i) {
+        Gone(TempName(i), ignored);
+        Gone(BackupName(i), ignored);
+    }
+    platform::FlushFolder();
+}
+
+}  // namespace
+
 Recovery RecoverSet() {
     Recovery recovery;
-    if (platform::KindOf(JournalName) == platform::EntryKind::None) return recovery;
+    if (platform::KindOf(JournalName) == platform::EntryKind::None) {
+        if (AnyLeftover()) {
+            Hold hold;  // another kbm may be writing them now
+            if (platform::KindOf(JournalName) == platform::EntryKind::None) RemoveLeftovers();
+        }
+        return recovery;
+    }
     Hold hold;
     std::string bytes;
     const int fd = platform::OpenFile(JournalName, platform::OpenMode::Read);
@@ -406,6 +591,7 @@ Recovery RecoverSet() {
     if (parsed == Parsed::Torn) {
         // Cut short while it was written: no file had changed yet.
         if (RemoveJournal(failure)) {
+            RemoveLeftovers();
             recovery.kind = Recovery::Kind::Discarded;
             recovery.message = "kbm: a change was interrupted before it began; its unfinished journal was removed and "
                                "the level set is as it was";
@@ -413,7 +599,7 @@ Recovery RecoverSet() {
         }
     } else {
         recovery.what = journal.what;
-        bool restored = UndoRenames(journal.renames, -1, failure);
+        bool restored = SettleReplaces(journal.replaces, failure) && UndoRenames(journal.renames, -1, failure);
         for (const FileImage& image : journal.files) {
             if (!restored) break;
             if (image.size == Absent) {

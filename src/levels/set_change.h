@@ -29,12 +29,22 @@ struct FileLength {
     long size = 0;
 };
 
+// A whole new content for a file: written under a temporary name, then put in the file's place in
+// one step, so the file is at every moment whole, old or new. A file not there yet is created.
+struct FileReplace {
+    std::string file;
+    std::string bytes;
+};
+
 struct SetChange {
     std::string what;                   // for the user: "swap of levels 3 and 9"
     std::vector<EntryRename> renames;   // made in this order, after the writes, each file flushed
     std::vector<RecordWrite> writes;    // any number to a file: one flush per file
     std::vector<FileLength> lengths;    // after the writes
     std::vector<std::string> creates;   // files not there yet, made empty before the writes; removed again when put back
+    // A change of replaces only; where the file system has no hard links, or a file is a symbolic
+    // link, it is made as writes instead.
+    std::vector<FileReplace> replaces;
 };
 
 // How a change ended. error 0: made whole. Otherwise the system's error number (100/101 for short

@@ -26,6 +26,8 @@ enum class EntryKind { None, File, Folder, Other };
 EntryKind KindOf(const std::string& name);
 // What stays the same for a file across renames (its inode); negative when there is no such entry.
 long long FileIdentity(const std::string& name);
+// Whether the entry itself is a symbolic link.
+bool IsSymbolicLink(const std::string& name);
 // Every entry's name but "." and "..", in the folder's order; one read of the folder.
 int ReadFolder(std::vector<std::string>& names);
 // Never replaces an existing `to`.
@@ -33,6 +35,11 @@ int RenameEntry(const std::string& from, const std::string& to);
 int RemoveEntry(const std::string& name);
 // Puts `from` in the place of `to` in one step, replacing it: a whole new file for an old one.
 int ReplaceEntry(const std::string& from, const std::string& to);
+// A second name for an existing file (a hard link); never replaces an existing `name`. -EPERM,
+// -EOPNOTSUPP or -ENOSYS where the file system has no such links.
+int LinkEntry(const std::string& existing, const std::string& name);
+// Gives the file open as `fd` the permission bits (rwx for owner, group, others) of the file `model`.
+int CopyMode(const std::string& model, int fd);
 // The folder's entries (new names, removed ones) reach the disk.
 int FlushFolder();
 // 0 when this process may make and rename entries in the folder, else the negated reason.

@@ -2,6 +2,8 @@
 // the next start's recovery the set is the old one or the new one, never a mixture. An error at any
 // operation leaves the old set, or the new one with the command's success.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -39,20 +41,33 @@ struct SetOrderCrashTest : ::testing::Test {
         for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
     }
 
-    // Every crash point of `run` on `before`: once recovered the set is `before` or `after`.
-    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run) {
-        WriteSet(before);
+    void ResetFaults() {
         fake::ResetFiles();
+        fake::FileFaults.noLinks = noLinks;
+    }
+
+    // Every crash point of `run` on `before`: once recovered the set is `before` or `after`. Each
+    // file of `whole` is, even before the recovery, its old content or its new one (absent when it was).
+    void CrashEverywhere(const Snapshot& before, const std::function<int()>& run,
+                         const std::vector<std::string>& whole = {}) {
+        WriteSet(before);
+        ResetFaults();
         ASSERT_EQ(run(), 0);
         const long operations = fake::FileOperations;
         const Snapshot after = setdir::TakeSnapshot();
         ASSERT_NE(after, before);
-        int mixed = 0, tried = 0;
+        auto oldOrNew = [&](const Snapshot& now, const std::string& name) {
+            auto same = [&](const Snapshot& set) {
+                return set.count(name) == now.count(name) && (now.count(name) == 0 || set.at(name) == now.at(name));
+            };
+            return same(before) || same(after);
+        };
+        int mixed = 0, tried = 0, half = 0;
         for (fake::PowerCut cut : {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast})
             for (long at = 1; at <= operations; ++at) {
                 SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
                 WriteSet(before);
-                fake::ResetFiles();
+                ResetFaults();
                 fake::FileFaults.crashAt = at;
                 fake::FileFaults.power = cut;
                 bool crashed = false;
@@ -63,28 +78,50 @@ struct SetOrderCrashTest : ::testing::Test {
                 }
                 EXPECT_TRUE(crashed);
                 fake::ResetFiles();
+                const Snapshot crashedSet = setdir::TakeSnapshot();
+                for (const std::string& name : whole)
+                    if (!oldOrNew(crashedSet, name)) {
+                        ADD_FAILURE() << name << " is neither old nor new before the recovery";
+                        ++half;
+                    }
                 levels::RecoverSet();
                 const Snapshot now = setdir::TakeSnapshot();
                 ++tried;
                 if (now != before && now != after) ++mixed;
             }
         EXPECT_EQ(mixed, 0);
-        std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set\n", operations,
-                    tried, mixed);
+        std::printf("%ld file operations, each a crash point three ways: %d tried, %d left a mixed set, %d a file of %zu "
+                    "neither old nor new before the recovery\n",
+                    operations, tried, mixed, half, whole.size());
         // A failing disk instead: the command puts back what it changed, or the change stands and it says so.
         for (long at = 1; at <= operations; ++at) {
             SCOPED_TRACE("error at operation " + std::to_string(at));
             WriteSet(before);
-            fake::ResetFiles();
+            ResetFaults();
             fake::FileFaults.failAt = at;
             const int status = run();
             fake::ResetFiles();
             const Snapshot now = setdir::TakeSnapshot();
-            EXPECT_TRUE(status == 0 ? now == after : now == before) << "status " << status;
+            auto names = [&](const Snapshot& set) {
+                std::string d;
+                for (const auto& [n, b] : set)
+                    d += " " + n + (before.count(n) && before.at(n) == b ? "=old" : after.count(n) && after.at(n) == b ? "=new" : "=?");
+                return d;
+            };
+            // A backup that could not be removed once the change stood is litter the next start removes.
+            levels::RecoverSet();
+            const Snapshot recovered = setdir::TakeSnapshot();
+            if (status == 0) {
+                EXPECT_TRUE(recovered == after) << names(recovered);
+            } else {
+                EXPECT_TRUE(now == before) << "status " << status << names(now);
+                EXPECT_TRUE(recovered == now) << "a recovery changed what the command left";
+            }
         }
     }
 
     setdir::TempSetDir dir;
+    bool noLinks = false;
 };
 
 Snapshot Set(int levels) {
@@ -125,7 +162,12 @@ TEST_F(SetOrderCrashTest, ImportChangesBothLayoutFilesAsOne) {
         Snapshot before = Set(c.levelsBefore);
         before["set.txt"] = testing::internal::GetCapturedStdout();
         if (!c.startThere) before.erase("KBSTART.DAT");
+        CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
+                        {"KBSTART.DAT", "KBEND.DAT"});
+        // Without hard links the files are written in place: still one change once recovered.
+        noLinks = true;
         CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); });
+        noLinks = false;
     }
 }
 
@@ -170,3 +212,103 @@ TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll)
 }
 
 }  // namespace
+
+TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSetBack) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    auto import = [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); };
+    WriteSet(before);
+    fake::ResetFiles();
+    ASSERT_EQ(import(), 0);
+    const long operations = fake::FileOperations;
+    int tried = 0, wrong = 0;
+    for (long at = 1; at <= operations; ++at) {
+        // A second crash, while the first one's recovery runs, at each of its operations.
+        for (long again = 1;; ++again) {
+            SCOPED_TRACE("import killed before operation " + std::to_string(at) + ", its recovery before " +
+                         std::to_string(again));
+            WriteSet(before);
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = at;
+            EXPECT_THROW(import(), fake::Crashed);
+            if (!setdir::TakeSnapshot().count(levels::JournalName)) break;  // nothing left to take back
+            fake::ResetFiles();
+            fake::FileFaults.crashAt = again;
+            bool crashed = false;
+            try {
+                levels::RecoverSet();
+            } catch (const fake::Crashed&) {
+                crashed = true;
+            }
+            fake::ResetFiles();
+            levels::RecoverSet();
+            ++tried;
+            if (setdir::TakeSnapshot() != before) ++wrong;
+            if (!crashed) break;
+        }
+    }
+    EXPECT_GT(tried, 0);
+    EXPECT_EQ(wrong, 0);
+    std::printf("import's recovery killed at each operation: %d points tried, %d left the set not as it was\n", tried,
+                wrong);
+}
+
+TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    WriteSet(before);
+    // Killed with the backups made and the first file replaced: the journal names them all.
+    long at = 1;
+    for (;; ++at) {
+        WriteSet(before);
+        fake::ResetFiles();
+        fake::FileFaults.crashAt = at;
+        ASSERT_THROW(RunCommand(batch::RunImport, {"import", "set.txt"}), fake::Crashed);
+        const Snapshot now = setdir::TakeSnapshot();
+        if (now.count(levels::JournalName) && now.at("KBSTART.DAT") != before.at("KBSTART.DAT")) break;
+        ASSERT_LT(at, 100);
+    }
+    fake::ResetFiles();
+    Snapshot interrupted = setdir::TakeSnapshot();
+    std::string journal = interrupted[levels::JournalName];
+    ASSERT_GT(journal.size(), 12u);
+    journal[8] = static_cast<char>(journal[8] + 1);  // the version, one past this kbm's
+    setdir::WriteBytes(levels::JournalName, journal);
+    interrupted[levels::JournalName] = journal;
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Failed);
+    EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
+    // This kbm's own version is put back.
+    journal[8] = static_cast<char>(journal[8] - 1);
+    setdir::WriteBytes(levels::JournalName, journal);
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Restored);
+    EXPECT_TRUE(setdir::TakeSnapshot() == before);
+}
+
+TEST_F(SetOrderCrashTest, ALayoutFileThatIsASymbolicLinkIsWrittenWhereItLeads) {
+    Snapshot other = Set(5);
+    WriteSet(other);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    Snapshot before = Set(3);
+    before["set.txt"] = testing::internal::GetCapturedStdout();
+    before["LAYOUT.BIN"] = before["KBSTART.DAT"];
+    before.erase("KBSTART.DAT");
+    WriteSet(before);
+    ASSERT_EQ(symlink("LAYOUT.BIN", "KBSTART.DAT"), 0);
+    fake::ResetFiles();
+    ASSERT_EQ(RunCommand(batch::RunImport, {"import", "set.txt"}), 0);
+    struct stat st;
+    ASSERT_EQ(lstat("KBSTART.DAT", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(setdir::ReadBytes("LAYOUT.BIN"), other.at("KBSTART.DAT"));
+    EXPECT_EQ(setdir::ReadBytes("KBEND.DAT"), other.at("KBEND.DAT"));
+    unlink("KBSTART.DAT");
+}

@@ -34,8 +34,9 @@ struct LastWrite {
 } Last;
 // Entry changes since the folder's last flush, oldest first.
 struct FolderChange {
-    enum class Kind { Create, Rename, Remove, Replace } kind;
-    std::string name, other, content;  // Rename, Replace: name -> other; Remove, Replace: the content lost
+    enum class Kind { Create, Rename, Remove, Replace, Link } kind;
+    std::string name, other, content;  // Rename, Replace, Link: name -> other; Remove, Replace: the content lost
+    bool existed = true;               // Replace: whether `other` was there before
 };
 std::vector<FolderChange> FolderChanges;
 
@@ -72,8 +73,9 @@ void CutPower(PowerCut how) {
             if (c->kind == FolderChange::Kind::Remove) PutContents(c->name, c->content);
             if (c->kind == FolderChange::Kind::Replace) {
                 rename(c->other.c_str(), c->name.c_str());
-                PutContents(c->other, c->content);
+                if (c->existed) PutContents(c->other, c->content);
             }
+            if (c->kind == FolderChange::Kind::Link) unlink(c->other.c_str());
         }
     } else if (how == PowerCut::TearLast && Last.any && Last.length > 1) {
         // The second half of the last write never arrived.
@@ -190,6 +192,7 @@ int CloseFile(int fd) {
 
 EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
 long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+bool IsSymbolicLink(const std::string& name) { return system::IsSymbolicLink(name); }
 
 int ReadFolder(std::vector<std::string>& names) {
     ++FolderReads;
@@ -217,12 +220,32 @@ int RemoveEntry(const std::string& name) {
 int ReplaceEntry(const std::string& from, const std::string& to) {
     if (const int error = Count()) return error;
     const std::string content = Durable.count(to) ? Durable[to] : Contents(to);
+    const bool existed = system::KindOf(to) != EntryKind::None;
     const int result = system::ReplaceEntry(from, to);
     if (result == 0) {
-        FolderChanges.push_back({FolderChange::Kind::Replace, from, to, content});
-        Durable.erase(to);
+        FolderChanges.push_back({FolderChange::Kind::Replace, from, to, content, existed});
+        // The file moved under its new name keeps what of it is not yet on the disk.
+        if (Durable.count(from) != 0) {
+            Durable[to] = Durable[from];
+            Durable.erase(from);
+        } else {
+            Durable.erase(to);
+        }
     }
     return result;
+}
+
+int LinkEntry(const std::string& existing, const std::string& name) {
+    if (const int error = Count()) return error;
+    if (FileFaults.noLinks) return -EPERM;
+    const int result = system::LinkEntry(existing, name);
+    if (result == 0) FolderChanges.push_back({FolderChange::Kind::Link, existing, name, ""});
+    return result;
+}
+
+int CopyMode(const std::string& model, int fd) {
+    if (const int error = Count()) return error;
+    return system::CopyMode(model, fd);
 }
 
 int FlushFolder() {

@@ -16,6 +16,7 @@ struct FileFaultPlan {
     long failAt = 0;    // the first operation that fails instead of being made; 0: none
     long failCount = 1; // how many from there fail
     int failError = 5;  // EIO
+    bool noLinks = false;  // a file system without hard links: every link is refused (EPERM)
 };
 extern FileFaultPlan FileFaults;
 

@@ -110,6 +110,22 @@ int ReplaceEntry(const std::string& from, const std::string& to) {
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : -errno;
 }
 
+bool IsSymbolicLink(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int LinkEntry(const std::string& existing, const std::string& name) {
+    return link(existing.c_str(), name.c_str()) == 0 ? 0 : -errno;
+}
+
+int CopyMode(const std::string& model, int fd) {
+    struct stat st;
+    if (stat(model.c_str(), &st) != 0) return -errno;
+    // Only the read and write bits: a set-user-ID bit is never carried onto a new file.
+    return fchmod(fd, st.st_mode & 0777) == 0 ? 0 : -errno;
+}
+
 int FlushFolder() {
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;

@@ -14,10 +14,13 @@ int FlushFile(int fd) { return system::FlushFile(fd); }
 int CloseFile(int fd) { return system::CloseFile(fd); }
 EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
 long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
+bool IsSymbolicLink(const std::string& name) { return system::IsSymbolicLink(name); }
 int ReadFolder(std::vector<std::string>& names) { return system::ReadFolder(names); }
 int RenameEntry(const std::string& from, const std::string& to) { return system::RenameEntry(from, to); }
 int RemoveEntry(const std::string& name) { return system::RemoveEntry(name); }
 int ReplaceEntry(const std::string& from, const std::string& to) { return system::ReplaceEntry(from, to); }
+int LinkEntry(const std::string& existing, const std::string& name) { return system::LinkEntry(existing, name); }
+int CopyMode(const std::string& model, int fd) { return system::CopyMode(model, fd); }
 int FlushFolder() { return system::FlushFolder(); }
 int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }
