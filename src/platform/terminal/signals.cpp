@@ -48,18 +48,27 @@ void EmergencyRestore() {
     if (HaveShellModes) tcsetattr(TtyFd, TCSANOW, &ShellModes);
 }
 
-// Hangup, termination, interrupt from outside: the terminal back, then the default end.
+// Hangup, termination, interrupt from outside: the terminal back, then the default end. The
+// ending signals wait while it runs, so a second one cannot end the program half-way through the
+// restore; the signal's own default takes effect once it is unblocked at the end.
 void OnEnding(int sig) {
     EmergencyRestore();
     if (sig == SIGHUP) _exit(1);  // the terminal is gone: end as a closed terminal does
     signal(sig, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, sig);
     raise(sig);
+    sigprocmask(SIG_UNBLOCK, &own, nullptr);
 }
 
-void Install(int sig, void (*handler)(int), int flags) {
+void Install(int sig, void (*handler)(int), int flags, const sigset_t* mask = nullptr) {
     struct sigaction sa {};
     sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
+    if (mask != nullptr)
+        sa.sa_mask = *mask;
+    else
+        sigemptyset(&sa.sa_mask);
     sa.sa_flags = flags;
     sigaction(sig, &sa, nullptr);
 }
@@ -75,7 +84,10 @@ constexpr int EndingSignals[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGSEGV, 
 void InstallSignalHandlers() {
     if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Pipe[0] = Pipe[1] = -1;
     for (int sig : AttentionSignals) Install(sig, OnAttention, SA_RESTART);
-    for (int sig : EndingSignals) Install(sig, OnEnding, SA_RESETHAND | SA_NODEFER);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : EndingSignals) sigaddset(&ending, sig);
+    for (int sig : EndingSignals) Install(sig, OnEnding, 0, &ending);
     signal(SIGPIPE, SIG_IGN);
 }
 
