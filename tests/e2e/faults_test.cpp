@@ -805,6 +805,26 @@ std::vector<std::pair<std::string, std::string>> WithShim(std::vector<std::pair<
     return settings;
 }
 
+// A kbm held by the shim at its fifth file operation (a swap's first write, the journal on the disk)
+// until the pause file goes: Release() lets it go on, and so does the end of the test.
+struct HeldSwap {
+    Options options;
+    std::string pauseFile;
+    explicit HeldSwap(const Files& set) {
+        char pause[] = "/tmp/kbm-pause-XXXXXX";
+        const int fd = mkstemp(pause);
+        if (fd >= 0) close(fd);
+        pauseFile = fd >= 0 ? pause : "";
+        options.files = set;
+        options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pauseFile}});
+    }
+    ~HeldSwap() { Release(); }
+    bool Ok() const { return !pauseFile.empty(); }
+    void Release() const {
+        if (!pauseFile.empty()) unlink(pauseFile.c_str());
+    }
+};
+
 // The files change without a word on the terminal, so the folder is looked at between short reads.
 bool JournalAppears(Session& s) {
     for (int tries = 0; tries < Patience / 5; ++tries) {
@@ -864,14 +884,9 @@ TEST(E2eFaults, AKilledSwapIsPutBackByTheNextStart) {
 // before it changes anything; the first then finishes its swap whole.
 TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     const Files set = LevelSet();
-    char pause[] = "/tmp/kbm-pause-XXXXXX";
-    const int pauseFd = mkstemp(pause);
-    ASSERT_GE(pauseFd, 0);
-    close(pauseFd);
-    Options options;
-    options.files = set;
-    options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
-    Session first(options);
+    const HeldSwap held(set);
+    ASSERT_TRUE(held.Ok());
+    Session first(held.options);
     ASSERT_TRUE(StartAtMainScreen(first));
     Options same;
     same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
@@ -897,7 +912,7 @@ TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     ASSERT_TRUE(third.WaitFor([&] { return third.ScreenContains("another kbm is changing the level set"); }, Patience))
         << third.Dump();
 
-    unlink(pause);
+    held.Release();
     ASSERT_TRUE(BackAtCommandPrompt(first));
     ASSERT_TRUE(Finish(first));
     EXPECT_TRUE(FolderHolds(first.Dir(), Swapped(set, 2, 4)));
@@ -915,21 +930,16 @@ TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
     const Files set = LevelSet(), swapped = Swapped(set, 2, 4);
     for (int sig : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
-        char pause[] = "/tmp/kbm-pause-XXXXXX";
-        const int pauseFd = mkstemp(pause);
-        ASSERT_GE(pauseFd, 0);
-        close(pauseFd);
-        Options options;
-        options.files = set;
-        options.env = WithShim({{"KBM_PAUSE_AT", "5"}, {"KBM_PAUSE_FILE", pause}});
-        Session s(options);
+        const HeldSwap held(set);
+        ASSERT_TRUE(held.Ok());
+        Session s(held.options);
         ASSERT_TRUE(StartAtMainScreen(s));
         ASSERT_TRUE(Command(s, "S"));
         ASSERT_TRUE(AnswerSwap(s, SwapAnswers{}));
         ASSERT_TRUE(JournalAppears(s));
         kill(s.Pid(), sig);
         EXPECT_FALSE(s.WaitExit(50)) << "ended in the middle of the swap";
-        unlink(pause);
+        held.Release();
         ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
         EXPECT_EQ(s.ExitStatus(), sig == SIGHUP ? 1 : 128 + sig);
         if (sig != SIGHUP) {
