@@ -41,6 +41,16 @@ struct SetOrderCrashTest : ::testing::Test {
         for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
     }
 
+    // What export writes for `other`: the text the import tests bring into another set.
+    std::string ExportOf(const Snapshot& other) {
+        WriteSet(other);
+        testing::internal::CaptureStdout();
+        const int status = RunCommand(batch::RunExport, {"export"});
+        const std::string text = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 0);
+        return text;
+    }
+
     void ResetFaults() {
         fake::ResetFiles();
         fake::FileFaults.noLinks = noLinks;
@@ -156,11 +166,8 @@ TEST_F(SetOrderCrashTest, ImportChangesBothLayoutFilesAsOne) {
         // The text, made by export on another set.
         Snapshot other = Set(c.levelsText);
         other["KBSTART.DAT"] = setdir::LayoutBytes(c.levelsText, 3);
-        WriteSet(other);
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
         Snapshot before = Set(c.levelsBefore);
-        before["set.txt"] = testing::internal::GetCapturedStdout();
+        before["set.txt"] = ExportOf(other);
         if (!c.startThere) before.erase("KBSTART.DAT");
         CrashEverywhere(before, [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); },
                         {"KBSTART.DAT", "KBEND.DAT"});
@@ -214,12 +221,8 @@ TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll)
 }  // namespace
 
 TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSetBack) {
-    Snapshot other = Set(5);
-    WriteSet(other);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
     Snapshot before = Set(3);
-    before["set.txt"] = testing::internal::GetCapturedStdout();
+    before["set.txt"] = ExportOf(Set(5));
     auto import = [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); };
     WriteSet(before);
     fake::ResetFiles();
@@ -258,12 +261,8 @@ TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSet
 }
 
 TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
-    Snapshot other = Set(5);
-    WriteSet(other);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
     Snapshot before = Set(3);
-    before["set.txt"] = testing::internal::GetCapturedStdout();
+    before["set.txt"] = ExportOf(Set(5));
     WriteSet(before);
     // Killed with the backups made and the first file replaced: the journal names them all.
     long at = 1;
@@ -293,12 +292,9 @@ TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
 }
 
 TEST_F(SetOrderCrashTest, ALayoutFileThatIsASymbolicLinkIsWrittenWhereItLeads) {
-    Snapshot other = Set(5);
-    WriteSet(other);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(RunCommand(batch::RunExport, {"export"}), 0);
+    const Snapshot other = Set(5);
     Snapshot before = Set(3);
-    before["set.txt"] = testing::internal::GetCapturedStdout();
+    before["set.txt"] = ExportOf(other);
     before["LAYOUT.BIN"] = before["KBSTART.DAT"];
     before.erase("KBSTART.DAT");
     WriteSet(before);
