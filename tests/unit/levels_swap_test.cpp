@@ -20,6 +20,7 @@
 #include "support/fresh_program.h"
 #include "support/swap_model.h"
 #include "support/answer_field.h"
+#include "support/cue_tones.h"
 
 namespace {
 
@@ -518,10 +519,6 @@ TEST_F(LevelsSwapTest, AKillPowerCutOrFailureAtAnyFileOperationLeavesTheSetAsItW
                 points, mixed, errorPoints);
 }
 
-namespace {
-const std::vector<fake::Tone> ErrorCue = {{400, 100}, {750, 50}, {500, 150}};
-}  // namespace
-
 // No level could pass the prompt: the Swap says so as Modify does and ends, instead of asking for ever.
 TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
     for (const char* empty : {"KBSTART.DAT", "KBEND.DAT"}) {
@@ -545,7 +542,7 @@ TEST_F(LevelsSwapTest, ALayoutFileWithoutAFullLevelEndsTheSwapWithNoFullLevel) {
         }
         EXPECT_TRUE(waited);
         EXPECT_NE(picture::ScreenRows(1, 4, 80, 4)[0].find("Choose action. F"), std::string::npos);
-        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_EQ(fake::Tones, support::ErrorCueTones);
         EXPECT_TRUE(setdir::TakeSnapshot() == before);
     }
 }
@@ -569,7 +566,7 @@ TEST_F(LevelsSwapTest, TheStartingLayoutNamedAgainForTheFinishingOneIsRefused) {
         const std::vector<fake::Step> rest = SwapScript({"3", "9"});
         steps.insert(steps.end(), rest.begin() + 3, rest.end());  // KBEND.DAT as offered, and on
         EXPECT_EQ(RunKbm(steps), 0);
-        EXPECT_EQ(fake::Tones, ErrorCue);
+        EXPECT_EQ(fake::Tones, support::ErrorCueTones);
         EXPECT_TRUE(setdir::TakeSnapshot() == expected);
     }
 }

@@ -25,22 +25,15 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "shell/main_screen.h"
+#include "support/cue_tones.h"
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-const std::vector<fake::Tone> ErrorCueTones = {{400, 100}, {750, 50}, {500, 150}};
-const std::vector<fake::Tone> SuccessCueTones = {{1400, 20}, {1750, 50}, {2200, 20}};
-
-// How many times a cue sounds in the tones heard.
-inline int CueCount(const std::vector<fake::Tone>& cue) {
-    int count = 0;
-    const auto& t = fake::Tones;
-    for (std::size_t i = 0; i + cue.size() <= t.size(); ++i)
-        if (std::equal(cue.begin(), cue.end(), t.begin() + static_cast<long>(i))) ++count;
-    return count;
-}
+using support::CueCount;
+using support::ErrorCueTones;
+using support::SuccessCueTones;
 
 // A fresh directory for each test, the current directory while it runs.
 using ScratchDirectory = setdir::TempSetDir;

@@ -11,6 +11,7 @@
 #include "screen/windows.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
+#include "support/cue_tones.h"
 #include "support/fresh_program.h"
 
 namespace {
@@ -38,8 +39,8 @@ protected:
     static uint8_t AttrAt(int column, int row) { return screen::ScreenBuffer[(row - 1) * 160 + (column - 1) * 2 + 1]; }
 };
 
-const std::vector<Tone> ErrorCueTones = {{400, 100}, {750, 50}, {500, 150}};
-const std::vector<Tone> SuccessCueTones = {{1400, 20}, {1750, 50}, {2200, 20}};
+using support::ErrorCueTones;
+using support::SuccessCueTones;
 
 TEST_F(ShellTest, CuesSoundTheirThreeTonesBackToBack) {
     shell::ErrorCue();
