@@ -230,11 +230,8 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
         if (c.records >= 0) {
             ASSERT_TRUE(disk.Put(c.file, before));
         }
-        Options options;
-        options.args = {"-c", "cd \"$0\" && exec \"$1\"", disk.dir, KBM_BINARY};
-        Session s(options);
-        ASSERT_TRUE(s.Start("/bin/sh")) << s.Error();
-        ASSERT_TRUE(Matches(s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+        Session s(InFolder(disk.dir));
+        ASSERT_TRUE(StartAtMainScreen(s, "/bin/sh"));
         ASSERT_TRUE(StartCreate(s, c.file, c.level));
         for (int r = 0; r < c.rowsThatFit; ++r) {
             SCOPED_TRACE(r + 1);
@@ -888,11 +885,9 @@ TEST(E2eFaults, ASecondKbmIsRefusedWhileTheFirstChangesTheSet) {
     ASSERT_TRUE(held.Ok());
     Session first(held.options);
     ASSERT_TRUE(StartAtMainScreen(first));
-    Options same;
-    same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
+    const Options same = InFolder(first.Dir());
     Session second(same);
-    ASSERT_TRUE(second.Start("/bin/sh")) << second.Error();
-    ASSERT_TRUE(Matches(second.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    ASSERT_TRUE(StartAtMainScreen(second, "/bin/sh"));
 
     ASSERT_TRUE(Command(first, "S"));
     ASSERT_TRUE(AnswerSwap(first, SwapAnswers{}));
@@ -964,11 +959,8 @@ TEST(E2eFaults, ASwapIsRefusedWhileAnotherKbmCreatesALevel) {
     Session first(options);
     ASSERT_TRUE(StartAtMainScreen(first));
     ASSERT_TRUE(StartCreate(first, "KB", " 1"));  // a new file, its first row asked for
-    Options same;
-    same.args = {"-c", "cd \"$0\" && exec \"$1\"", first.Dir(), KBM_BINARY};
-    Session second(same);
-    ASSERT_TRUE(second.Start("/bin/sh")) << second.Error();
-    ASSERT_TRUE(Matches(second.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience)));
+    Session second(InFolder(first.Dir()));
+    ASSERT_TRUE(StartAtMainScreen(second, "/bin/sh"));
     ASSERT_TRUE(Command(second, "S"));
     ASSERT_TRUE(AnswerSwap(second, SwapAnswers{}));
     ASSERT_TRUE(second.WaitExit(Patience)) << second.Dump();

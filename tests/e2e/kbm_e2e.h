@@ -41,12 +41,21 @@ inline std::string WaitForMainScreenAfterCommand(Session& s, int timeoutMs = Pat
                            timeoutMs);
 }
 
-// Starts kbm and waits for the main screen with the first prompt; a failure names what was seen.
-inline ::testing::AssertionResult StartAtMainScreen(Session& s) {
-    if (!s.Start(KBM_BINARY)) return ::testing::AssertionFailure() << s.Error();
+// Starts kbm (or the program that starts it) and waits for the main screen with the first prompt;
+// a failure names what was seen.
+inline ::testing::AssertionResult StartAtMainScreen(Session& s, const char* program = KBM_BINARY) {
+    if (!s.Start(program)) return ::testing::AssertionFailure() << s.Error();
     std::string diff = s.WaitForScreen(MainScreenText, MainScreenFg, MainScreenBg, Patience);
     if (!diff.empty()) return ::testing::AssertionFailure() << "main screen not shown\n" << diff;
     return ::testing::AssertionSuccess();
+}
+
+// A session that starts kbm in another folder than its own (a second kbm on a set, a small disk):
+// started with StartAtMainScreen(s, "/bin/sh").
+inline Options InFolder(const std::string& folder) {
+    Options options;
+    options.args = {"-c", "cd \"$0\" && exec \"$1\"", folder, KBM_BINARY};
+    return options;
 }
 
 // Types a command letter over the field's content and confirms it with Enter.
