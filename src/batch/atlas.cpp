@@ -10,13 +10,14 @@
 
 #include "batch/inspect.h"
 #include "batch/options.h"
+#include "levels/shown_text.h"
 
 namespace batch {
 
 namespace {
 
 constexpr const char* AtlasHelp =
-    "usage: kbm atlas [--start NAME] [--finish NAME] [--dir DIR] OUT.svg\n"
+    "usage: kbm atlas [--start NAME] [--finish NAME] [--dir DIR] [--no-wait] OUT.svg\n"
     "\n"
     "Writes one SVG picture of the whole level set: every level numbered, its starting and finishing\n"
     "boards side by side, each shape in its PC colour (the VGA palette), rectangles as one shape two\n"
@@ -27,8 +28,9 @@ constexpr const char* AtlasHelp =
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --dir DIR      the level set's folder (default: the current folder); OUT.svg stays where it is named\n"
+    "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
-    "Exit status: 0 written, 2 the set cannot be read, the picture cannot be written or the arguments\n"
+    "Exit status: 0 written, 1 a change under way (--no-wait), 2 the set cannot be read, the picture cannot be written or the arguments\n"
     "are wrong.\n";
 
 // The sixteen PC text colours as the VGA palette shows them.
@@ -162,14 +164,16 @@ int RunAtlas(int argc, char** argv) {
     Options options("atlas", AtlasHelp);
     SetNames names;
     std::string dir;
+    bool noWait = false;
     SetNameOptions(options, names, false);
     options.Value("--dir", dir);
+    options.Flag("--no-wait", noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() != 1) return options.Usage(operands.empty() ? "no picture named" : "more than one picture named");
     std::string out = operands[0];
     // Only a picture's name is written to, so that a slip of the keyboard cannot overwrite a level file.
-    if (out != "-" && !EndsWithSvg(out)) return options.Usage("\"" + out + "\" does not end in .svg");
+    if (out != "-" && !EndsWithSvg(out)) return options.Usage("\"" + levels::ShownText(out) + "\" does not end in .svg");
     if (out != "-" && out[0] != '/' && !dir.empty()) {
         char here[PATH_MAX];
         if (getcwd(here, sizeof here) == nullptr) {
@@ -180,19 +184,23 @@ int RunAtlas(int argc, char** argv) {
     }
     if (!EnterFolder("atlas", dir)) return 2;
     LevelSet set;
-    ReadLevelSet(set, names, false);
+    {
+        ReadLock lock("atlas", noWait);
+        if (lock.Status() != 0) return lock.Status();
+        ReadLevelSet(set, names, false);
+    }
     if (!ReportUnreadable(set, "atlas", true)) return 2;
 
     const std::string svg = AtlasSvg(set);
     FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "kbm atlas: %s: %s\n", out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "kbm atlas: %s: %s\n", levels::ShownText(out).c_str(), std::strerror(errno));
         return 2;
     }
     const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
     const bool closed = file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     if (!written || !closed) {
-        std::fprintf(stderr, "kbm atlas: %s: %s\n", out.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "kbm atlas: %s: %s\n", levels::ShownText(out).c_str(), std::strerror(errno));
         return 2;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include "batch/inspect.h"
 #include "batch/options.h"
 #include "levels/set_change.h"
+#include "levels/shown_text.h"
 
 namespace batch {
 
@@ -29,6 +30,7 @@ constexpr const char* CheckHelp =
     "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
     "  --json         the findings as a JSON array of {file, level, row, severity, text}\n"
     "  --strict       warnings count as errors\n"
+    "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
     "Exit status: 0 no error, 1 errors found, 2 the set cannot be read or the arguments are wrong.\n";
 
@@ -63,7 +65,7 @@ std::string Quoted(const char* bytes, int length) {
 
 // A file whose size is not whole records of its kind.
 void PartRecord(const FileImage& file, long recordSize, Findings& out) {
-    const long size = static_cast<long>(file.bytes.size());
+    const long size = file.size;
     if (size % recordSize == 0) return;
     out.Warning(file.Shown(), 0, 0,
                 "the size, " + Plural(size, "byte", "bytes") + ", is not whole " + std::to_string(recordSize) +
@@ -132,10 +134,10 @@ void CheckScoreboard(const LevelSet& set, Findings& out) {
             out.Warning(name, level, 0,
                         std::string("block 1 level field is not \"") + expected + "\" in entries " + wrong);
     }
-    if (static_cast<long>(scores.records.size()) > levels::ScoreboardRecords)
+    const long records = scores.file.size / levels::ScoreboardRecordSize;
+    if (records > levels::ScoreboardRecords)
         out.Warning(name, 0, 0,
-                    Plural(static_cast<long>(scores.records.size()) - levels::ScoreboardRecords, "stray record",
-                           "stray records") +
+                    Plural(records - levels::ScoreboardRecords, "stray record", "stray records") +
                         " after block 2's last level");
     PartRecord(scores.file, levels::ScoreboardRecordSize, out);
 }
@@ -146,7 +148,7 @@ void CheckBestScores(const LevelSet& set, Findings& out) {
         out.Error(file.Shown(), 0, 0, "missing: the game keeps the levels' best scores there, and a swap of levels needs it");
         return;
     }
-    const long size = static_cast<long>(file.bytes.size());
+    const long size = file.size;
     if (!set.best.whole)
         out.Error(file.Shown(), 0, 0,
                   Plural(size, "byte", "bytes") + ", shorter than its 198-byte record of 99 best scores");
@@ -155,32 +157,49 @@ void CheckBestScores(const LevelSet& set, Findings& out) {
                     "the size, " + Plural(size, "byte", "bytes") + ", is not whole 198-byte records");
 }
 
-void CheckLeftovers(const LevelSet& set, Findings& out) {
+// A journal, what it would put back, and every entry named like kbm's temporaries that no journal
+// names: those kbm leaves alone, they may not be its own.
+void CheckLeftovers(const LevelSet& set, const levels::JournalReport& journal, Findings& out) {
+    std::vector<std::string> named;
     if (set.journal.Found()) {
-        if (set.changeUnderWay)
-            out.Error(set.journal.Shown(), 0, 0,
-                      "a change of the set is under way: another kbm holds the set, and removes this journal when "
-                      "the change is made; check again then");
+        const std::string& name = set.journal.Shown();
+        if (journal.obeyed)
+            out.Error(name, 0, 0,
+                      "a change of the set was interrupted; at its next start kbm puts the set back as it was before "
+                      "the change from this journal");
+        else if (journal.torn)
+            out.Error(name, 0, 0,
+                      "a change of the set was interrupted before it began (its journal was not written to its end); "
+                      "at its next start kbm removes the journal, and nothing had been changed yet");
         else
-            out.Error(set.journal.Shown(), 0, 0,
-                      "a change of the set was interrupted (no kbm holds the set); at its next start kbm puts the set "
-                      "back as it was before the change from this journal, or deletes the journal if it was not "
-                      "written to its end (then nothing had been changed yet); a journal that is not its own it "
-                      "leaves alone");
+            out.Error(name, 0, 0, journal.problem);
+        for (const std::string& step : journal.steps) out.Error(name, 0, 0, "it would " + step);
+        named = journal.temporaries;
     }
-    if (set.movesTemp.Found()) {
-        if (set.journal.Found() && set.changeUnderWay)
-            out.Error(set.movesTemp.Shown(), 0, 0,
-                      "a move file in the middle of the change under way in " + set.journal.Shown());
-        else if (set.journal.Found())
-            out.Error(set.movesTemp.Shown(), 0, 0,
-                      "a move file in the middle of the interrupted change in " + set.journal.Shown() +
-                          "; kbm gives it back its level's name when it puts the set back at its next start");
-        else
-            out.Error(set.movesTemp.Shown(), 0, 0,
-                      "a move file left by a swap that was interrupted without a journal; kbm leaves it as it is: "
-                      "rename it to the move file of the level that has lost its own");
-    }
+    auto namedByJournal = [&](const std::string& entry) {
+        return std::find(named.begin(), named.end(), entry) != named.end();
+    };
+    if (set.movesTemp.Found() && namedByJournal(set.movesTemp.name))
+        out.Error(set.movesTemp.Shown(), 0, 0,
+                  journal.obeyed ? "a move file in the middle of the interrupted change in " + set.journal.Shown() +
+                                       "; kbm gives it back its level's name when it puts the set back at its next start"
+                                 : "a move file of the change in " + set.journal.Shown() + ", which kbm leaves alone");
+    else if (set.movesTemp.Found())
+        out.Warning(set.movesTemp.Shown(), 0, 0,
+                    "a move file left by a swap that was interrupted without a journal, or not kbm's; kbm leaves it as "
+                    "it is: rename it to the move file of the level that has lost its own");
+    for (const std::string& entry : set.temporaries)
+        if (!namedByJournal(entry))
+            out.Warning(entry, 0, 0,
+                        "named like a temporary file of kbm's import, but no journal names it; kbm leaves it alone "
+                        "(an import stops while it is there): look at it, and move it away");
+}
+
+// No swap, move or reorder reaches a level past 99: the scoreboard and best scores hold 99.
+void CheckLevelsPastLast(const LayoutImage& layout, Findings& out) {
+    for (long level = levels::ScoreboardLevels + 1; level <= layout.Levels(); ++level)
+        out.Warning(layout.file.Shown(), static_cast<int>(level), 0,
+                    "level " + std::to_string(level) + " lies past level 99: no swap, move or reorder can reach it");
 }
 
 void CheckMoveFiles(const LevelSet& set, Findings& out) {
@@ -275,33 +294,18 @@ void CheckLevels(const LevelSet& set, Findings& out) {
     }
 }
 
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\u%04X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 }  // namespace
 
-std::vector<Finding> CheckSet(const LevelSet& set) {
+std::vector<Finding> CheckSet(const LevelSet& set, const levels::JournalReport& journal) {
     Findings out;
     CheckLayout(set.start, out);
     CheckLayout(set.finish, out);
     CheckLevelCounts(set, out);
     CheckScoreboard(set, out);
     CheckBestScores(set, out);
-    CheckLeftovers(set, out);
+    CheckLeftovers(set, journal, out);
+    CheckLevelsPastLast(set.start, out);
+    CheckLevelsPastLast(set.finish, out);
     CheckMoveFiles(set, out);
     CheckLevels(set, out);
     return out.Sorted();
@@ -310,26 +314,25 @@ std::vector<Finding> CheckSet(const LevelSet& set) {
 int RunCheck(int argc, char** argv) {
     Options options("check", CheckHelp);
     SetNames names;
-    bool json = false, strict = false;
+    bool json = false, strict = false, noWait = false;
     SetNameOptions(options, names, true);
     options.Flag("--json", json);
     options.Flag("--strict", strict);
+    options.Flag("--no-wait", noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() > 1) return options.Usage("more than one folder given");
     if (!EnterFolder("check", operands.empty() ? "" : operands[0])) return 2;
 
+    ReadLock lock("check", noWait);
+    if (lock.Status() != 0) return lock.Status();
     LevelSet set;
     ReadLevelSet(set, names);
     if (!ReportUnreadable(set, "check")) return 2;
-    // A journal with a holder is a change still being made; the lock is only tried, never waited for.
-    if (set.journal.Found()) {
-        const int locked = levels::LockSet(false);
-        set.changeUnderWay = locked == EWOULDBLOCK;
-        if (locked == 0) levels::UnlockSet();
-    }
+    const levels::JournalReport journal =
+        set.journal.Found() ? levels::InspectJournal() : levels::JournalReport();
 
-    std::vector<Finding> findings = CheckSet(set);
+    std::vector<Finding> findings = CheckSet(set, journal);
     bool failed = false;
     for (Finding& f : findings) {
         if (strict) f.error = true;
@@ -340,10 +343,10 @@ int RunCheck(int argc, char** argv) {
         for (std::size_t i = 0; i < findings.size(); ++i) {
             const Finding& f = findings[i];
             text += i == 0 ? "\n" : ",\n";
-            text += "  {\"file\": " + JsonText(f.file) +
+            text += "  {\"file\": " + levels::JsonString(f.file) +
                     ", \"level\": " + std::to_string(f.level) +
                     ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
-                    "\", \"text\": " + JsonText(f.text) + "}";
+                    "\", \"text\": " + levels::JsonString(f.text) + "}";
         }
         text += findings.empty() ? "]\n" : "\n]\n";
         std::fputs(text.c_str(), stdout);
@@ -352,7 +355,7 @@ int RunCheck(int argc, char** argv) {
             std::string place = f.file;
             if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
             if (f.row > 0) place += ":" + std::to_string(f.row);
-            std::printf("%s: %s: %s\n", place.c_str(), f.error ? "error" : "warning", f.text.c_str());
+            std::printf("%s: %s: %s\n", levels::ShownText(place).c_str(), f.error ? "error" : "warning", f.text.c_str());
         }
     }
     if (std::fflush(stdout) != 0) return 2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/level_set.h"
+#include "levels/set_change.h"
 
 namespace batch {
 
@@ -21,7 +22,8 @@ struct Finding {
     std::string text;
 };
 
-// Every finding on a set that was read, sorted by file, level and row.
-std::vector<Finding> CheckSet(const LevelSet& set);
+// Every finding on a set that was read, sorted by file, level and row; `journal` is what
+// levels::InspectJournal tells of a journal found there.
+std::vector<Finding> CheckSet(const LevelSet& set, const levels::JournalReport& journal = {});
 
 }  // namespace batch

@@ -9,6 +9,8 @@
 #include "batch/level_set.h"
 #include "levels/layout_file.h"
 #include "levels/row_entry.h"
+#include "levels/set_files.h"
+#include "levels/shown_text.h"
 
 namespace batch {
 
@@ -40,10 +42,12 @@ int HexDigit(char c) {
     return -1;
 }
 
+// The first three words of a line: no line of the form has more, and a line of a million words
+// costs no more than one of three.
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
     std::size_t i = 0;
-    while (i < line.size()) {
+    while (i < line.size() && words.size() < 3) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
         const std::size_t from = i;
         while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
@@ -92,7 +96,7 @@ std::string RowRecord(std::string_view text, std::string& why) {
     for (char& c : codes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (char& c : shapes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (codes.size() % 2 != 0 || codes.size() < 8 || codes.size() > TextSize) {
-        why = "\"" + std::string(words[0]) + "\" is not 4 to 7 colour codes of two letters";
+        why = "\"" + levels::ShownText(words[0]) + "\" is not 4 to 7 colour codes of two letters";
         return "";
     }
     if (shapes.size() != codes.size() / 2) {
@@ -104,11 +108,11 @@ std::string RowRecord(std::string_view text, std::string& why) {
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const int colour = CodeNumber(codes[2 * i], codes[2 * i + 1]);
         if (colour < 0) {
-            why = "\"" + std::string(words[0].substr(2 * i, 2)) + "\" is not a colour code";
+            why = "\"" + levels::ShownText(words[0].substr(2 * i, 2)) + "\" is not a colour code";
             return "";
         }
         if (shapes[i] != 'S' && shapes[i] != 'R') {
-            why = "\"" + std::string(1, words[1][i]) + "\" is not a shape: S for a square, R for a rectangle";
+            why = "\"" + levels::ShownText(words[1].substr(i, 1)) + "\" is not a shape: S for a square, R for a rectangle";
             return "";
         }
         const bool rectangle = shapes[i] == 'R';
@@ -161,18 +165,15 @@ std::string SetLayoutText(const std::string& startText, const std::string& endTe
     return std::string(LayoutTextFirstLine) + "\nstart\n" + startText + "end\n" + endText;
 }
 
-std::vector<std::string_view> TextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t stop = text.find('\n', at);
-        if (stop == std::string_view::npos) stop = text.size();
-        std::string_view line = text.substr(at, stop - at);
-        at = stop + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-    }
-    return lines;
+bool LineReader::Next(std::string_view& line) {
+    if (at >= text.size()) return false;
+    std::size_t stop = text.find('\n', at);
+    if (stop == std::string_view::npos) stop = text.size();
+    line = text.substr(at, stop - at);
+    at = stop + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number;
+    return true;
 }
 
 ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
@@ -194,12 +195,23 @@ ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
     bool first = true;
 
     std::vector<std::pair<long, std::string>> errors;
-    auto fail = [&](long line, const std::string& what) { errors.emplace_back(line, what); };
+    long moreErrors = 0;
+    // The first ones are told; a text of nothing but bad lines costs no more than a few of them.
+    auto fail = [&](long line, const std::string& what) {
+        if (errors.size() < MostErrorsTold)
+            errors.emplace_back(line, what);
+        else
+            ++moreErrors;
+    };
+    const std::string shownName = levels::ShownText(name);
     // In the order of the lines, whatever order they were found in.
     auto finish = [&]() {
         std::stable_sort(errors.begin(), errors.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [line, what] : errors) parsed.errors.push_back(name + ":" + std::to_string(line) + ": " + what);
+        for (const auto& [line, what] : errors)
+            parsed.errors.push_back(shownName + ":" + std::to_string(line) + ": " + what);
+        if (moreErrors > 0)
+            parsed.errors.push_back(shownName + ": " + std::to_string(moreErrors) + " more bad lines not told");
         if (!parsed.errors.empty()) parsed.start.clear(), parsed.end.clear();
         return parsed;
     };
@@ -210,8 +222,10 @@ ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
                            " rows, not 7");
     };
 
-    for (const std::string_view line : TextLines(text)) {
-        ++lineNumber;
+    LineReader lines{text};
+    std::string_view line;
+    while (lines.Next(line)) {
+        lineNumber = lines.number;
         const std::vector<std::string_view> words = Words(line);
         if (first) {
             first = false;
@@ -252,10 +266,12 @@ ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
             if (section->after) {
                 fail(lineNumber, "a level after the \"after\" line");
             } else if (words.size() != 2 || LevelNumberOf(words[1]) != expected) {
-                fail(lineNumber, "\"" + std::string(line) + "\": level " + std::to_string(expected) + " expected here");
+                fail(lineNumber, "\"" + levels::ShownText(line) + "\": level " + std::to_string(expected) + " expected here");
             }
             section->levels = expected;
             section->levelLine = lineNumber;
+            if (expected == levels::ScoreboardLevels + 1 && parsed.firstLevelPastLast == 0)
+                parsed.firstLevelPastLast = lineNumber;
             section->rowsInLevel = 0;
             continue;
         }
@@ -315,6 +331,9 @@ ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
         return finish();
     }
     closeLevel();
+    parsed.startLevels = start.levels;
+    parsed.endLevels = end.levels;
+    parsed.lastLine = lineNumber;
     if (!start.seen) fail(lineNumber, "no \"start\" section");
     if (!end.seen) fail(lineNumber, "no \"end\" section");
     return finish();

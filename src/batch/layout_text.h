@@ -40,13 +40,25 @@ SectionText LayoutSectionText(const std::string& bytes, bool raw);
 // The text of a whole set: the first line, then the starting and the finishing positions.
 std::string SetLayoutText(const std::string& startText, const std::string& endText);
 
-// The lines of a text, without their line ends ("\n" or "\r\n"); a last line needs none.
-std::vector<std::string_view> TextLines(std::string_view text);
+// The lines of a text one at a time, without their line ends ("\n" or "\r\n"); a last line needs
+// none. `number` counts them from 1.
+struct LineReader {
+    std::string_view text;
+    std::size_t at = 0;
+    long number = 0;
+    bool Next(std::string_view& line);
+};
+
+// How many bad lines import tells, at most, before it only counts them.
+constexpr std::size_t MostErrorsTold = 50;
 
 // What import reads back: the two files' bytes, or the bad lines as "NAME:LINE: text".
 struct ParsedLayouts {
     std::string start, end;
     std::vector<std::string> errors;
+    long startLevels = 0, endLevels = 0;
+    long firstLevelPastLast = 0;  // the line of the first "level 100", 0 when there is none
+    long lastLine = 0;
 };
 ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name);
 

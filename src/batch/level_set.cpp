@@ -15,26 +15,36 @@ namespace batch {
 
 namespace {
 
-// Reads a whole file in one read, opened only to read (a set on a read-only disk can be checked):
-// opened as records of one byte its size is its record count, and
-// the record size then becomes that size. An empty file is not read at all.
-void ReadWhole(FileImage& image, const std::vector<std::string>& folder, std::string_view name) {
+// Reads a file, opened only to read (a set on a read-only disk can be checked), up to `most` bytes:
+// a layout file whole, of the scoreboard and the best scores no more than kbm ever reads of them.
+// A layout file larger than a change accepts is not read at all (EFBIG). An empty file is not read.
+void ReadFile(FileImage& image, const std::vector<std::string>& folder, std::string_view name, long most,
+              bool wholeOrNothing) {
     image.asked = std::string(name);
     image.name = EntryFor(folder, name);
     if (image.name.empty()) return;
     levels::RecordFile file;
     image.error = levels::OpenRecordFileToRead(file, image.name, 1);
     if (image.error != 0) return;
-    const long size = levels::RecordCount(file);
-    // No file of a set comes near this; one that does is not read into memory whole.
-    constexpr long Largest = 1L << 26;
-    if (size > Largest) image.error = EFBIG;
-    if (size > 0 && size <= Largest) {
-        image.bytes.resize(static_cast<std::size_t>(size));
-        file.recordSize = static_cast<int>(size);
+    image.size = levels::RecordCount(file);
+    if (wholeOrNothing && image.size > most) image.error = EFBIG;
+    const long wanted = std::min(image.size, most);
+    if (image.error == 0 && wanted > 0) {
+        image.bytes.resize(static_cast<std::size_t>(wanted));
+        file.recordSize = static_cast<int>(wanted);
         levels::SeekRecord(file, 0);
         levels::ReadRecord(file, image.bytes.data());
     }
+    levels::CloseRecordFile(file);
+}
+
+// Whether a file can be opened to read; nothing of it is read.
+void OpenOnly(FileImage& image, const std::string& entry) {
+    image.asked = image.name = entry;
+    levels::RecordFile file;
+    image.error = levels::OpenRecordFileToRead(file, entry, 1);
+    if (image.error != 0) return;
+    image.size = levels::RecordCount(file);
     levels::CloseRecordFile(file);
 }
 
@@ -101,13 +111,13 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     set.names = names;
     set.folder = levels::ListFolder();
 
-    ReadWhole(set.start.file, set.folder, names.start);
+    ReadFile(set.start.file, set.folder, names.start, levels::MostLayoutBytes, true);
     set.start.rows = RecordsOf<levels::LayoutRow>(set.start.file.bytes);
-    ReadWhole(set.finish.file, set.folder, names.finish);
+    ReadFile(set.finish.file, set.folder, names.finish, levels::MostLayoutBytes, true);
     set.finish.rows = RecordsOf<levels::LayoutRow>(set.finish.file.bytes);
-    ReadWhole(set.scores.file, set.folder, names.scores);
+    ReadFile(set.scores.file, set.folder, names.scores, levels::ScoreboardRecords * levels::ScoreboardRecordSize, false);
     set.scores.records = RecordsOf<levels::ScoreboardRecord>(set.scores.file.bytes);
-    ReadWhole(set.best.file, set.folder, levels::BestScoresName);
+    ReadFile(set.best.file, set.folder, levels::BestScoresName, levels::BestScoresRecordSize, false);
     set.best.whole = set.best.file.bytes.size() >= sizeof set.best.record;
     if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
 
@@ -119,7 +129,7 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
         m.level = level;
         m.levelText = entry.substr(6, static_cast<std::size_t>(digits));
         if (readMoveFiles)
-            ReadWhole(m.file, {entry}, entry);
+            OpenOnly(m.file, entry);
         else
             m.file.asked = m.file.name = entry;
         set.moveFiles.push_back(std::move(m));
@@ -132,6 +142,11 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     set.journal.name = EntryFor(set.folder, levels::JournalName);
     set.movesTemp.asked = levels::MovesTempName;
     set.movesTemp.name = EntryFor(set.folder, levels::MovesTempName);
+    for (std::size_t i = 0; i < levels::MostReplaces; ++i)
+        for (const std::string& name : {levels::TempName(i), levels::BackupName(i)}) {
+            const std::string entry = EntryFor(set.folder, name);
+            if (!entry.empty()) set.temporaries.push_back(entry);
+        }
 }
 
 // ---- rows ------------------------------------------------------------------------------------------

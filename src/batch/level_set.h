@@ -23,7 +23,8 @@ struct FileImage {
     std::string asked;   // the name looked for
     std::string name;    // the folder's entry for it (matched regardless of case, exact first); empty if none
     int error = 0;       // 0, or the system's error number when it was found but could not be read
-    std::string bytes;   // its whole content
+    long size = 0;       // its size on the disk
+    std::string bytes;   // its content, as far as kbm reads it (the whole of a layout file)
 
     bool Found() const { return !name.empty(); }
     bool Read() const { return Found() && error == 0; }
@@ -77,7 +78,7 @@ struct LevelSet {
     // Left by a change that did not finish.
     FileImage journal;    // levels::JournalName
     FileImage movesTemp;  // "MOVES.TMP"
-    bool changeUnderWay = false;  // another kbm holds the set's lock (told only where a journal is found)
+    std::vector<std::string> temporaries;  // entries named like kbm's temporaries of a change of whole files
 
     long Levels() const;  // the larger of the two layout files' level counts
     // The move files found for a level, every spelling.
@@ -85,7 +86,8 @@ struct LevelSet {
 };
 
 // Reads the set in the current folder. Files that are not there are left unfound; a found file that
-// cannot be read keeps its error. Move files' contents are read only with readMoveFiles.
+// cannot be read keeps its error (EFBIG: a layout file larger than kbm handles). Move files are only
+// opened, to know they can be read, with readMoveFiles; their contents are the game's.
 void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
 
 // The level a folder entry is the move file of, "KBMOVE" + one or two digits + ".DAT" in any case:

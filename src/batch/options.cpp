@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "levels/set_change.h"
+#include "levels/shown_text.h"
+
 namespace batch {
 
 int Options::Parse(int argc, char** argv, std::vector<std::string>& operands) {
@@ -52,16 +55,43 @@ int Options::Parse(int argc, char** argv, std::vector<std::string>& operands) {
 int Options::Usage(const std::string& problem) const {
     const char* end = std::strchr(help_, '\n');
     const int usageLength = end == nullptr ? static_cast<int>(std::strlen(help_)) : static_cast<int>(end - help_);
-    std::fprintf(stderr, "kbm %s: %s\n%.*s\n(kbm %s --help tells more)\n", command_, problem.c_str(), usageLength,
+    std::fprintf(stderr, "kbm %s: %s\n%.*s\n(kbm %s --help tells more)\n", command_, levels::EscapedText(problem).c_str(), usageLength,
                  help_, command_);
     return 2;
+}
+
+ReadLock::ReadLock(const char* command, bool noWait, const std::string& folder) {
+    int error = levels::LockSetToRead(false, folder);
+    // A change takes a moment; only a longer wait is worth a line.
+    for (int tries = 0; error == EWOULDBLOCK && !noWait && tries < 25; ++tries) {
+        usleep(20000);
+        error = levels::LockSetToRead(false, folder);
+    }
+    if (error == EWOULDBLOCK && noWait) {
+        std::fprintf(stderr, "kbm %s: a change is under way in this level set; nothing was read (without --no-wait, "
+                             "kbm waits for it)\n", command);
+        status_ = 1;
+        return;
+    }
+    if (error == EWOULDBLOCK) {
+        std::fprintf(stderr, "kbm %s: another kbm is changing this level set; waiting for it to finish\n", command);
+        error = levels::LockSetToRead(true, folder);
+    }
+    if (error != 0) {
+        std::fprintf(stderr, "kbm %s: the set's folder cannot be locked: %s\n", command, std::strerror(error));
+        status_ = 2;
+    }
+}
+
+ReadLock::~ReadLock() {
+    if (status_ == 0) levels::UnlockSet();
 }
 
 bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly) {
     bool readable = true;
     for (const FileImage* file : {&set.start.file, &set.finish.file}) {
         if (file->Found()) continue;
-        std::fprintf(stderr, "kbm %s: %s: no such file in the folder%s\n", command, file->asked.c_str(),
+        std::fprintf(stderr, "kbm %s: %s: no such file in the folder%s\n", command, levels::ShownText(file->asked).c_str(),
                      file == &set.start.file ? " (--start names another)" : " (--finish names another)");
         readable = false;
     }
@@ -73,7 +103,8 @@ bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly
     }
     for (const FileImage* file : files) {
         if (file->error == 0) continue;
-        std::fprintf(stderr, "kbm %s: %s: %s\n", command, file->name.c_str(), std::strerror(file->error));
+        std::fprintf(stderr, "kbm %s: %s: %s\n", command, levels::ShownText(file->name).c_str(),
+                     file->error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(file->error));
         readable = false;
     }
     return readable;
@@ -87,7 +118,7 @@ void SetNameOptions(Options& options, SetNames& names, bool scores) {
 
 bool EnterFolder(const char* command, const std::string& folder) {
     if (folder.empty() || chdir(folder.c_str()) == 0) return true;
-    std::fprintf(stderr, "kbm %s: %s: %s\n", command, folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "kbm %s: %s: %s\n", command, levels::ShownText(folder).c_str(), std::strerror(errno));
     return false;
 }
 

@@ -38,6 +38,22 @@ void SetNameOptions(Options& options, SetNames& names, bool scores);
 // Makes `folder` the current one (an empty name: stays); false, said on stderr, when it cannot.
 bool EnterFolder(const char* command, const std::string& folder);
 
+// The set's lock, shared, for the length of a reading command: a change in the act of being made is
+// waited for (said on stderr after a moment), or with noWait told as under way (status 1). `folder`:
+// the set's folder, where it is not the current one.
+class ReadLock {
+public:
+    ReadLock(const char* command, bool noWait, const std::string& folder = ".");
+    ~ReadLock();
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+    // 0 when held; otherwise the command's exit status.
+    int Status() const { return status_; }
+
+private:
+    int status_ = 0;
+};
+
 // Says on stderr why a set cannot be read: a layout file not found, or a file found that cannot be
 // read (only the layout files with layoutsOnly). False when there is such a file.
 bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly = false);

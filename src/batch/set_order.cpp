@@ -10,6 +10,7 @@
 #include "batch/layout_text.h"
 #include "batch/options.h"
 #include "levels/set_change.h"
+#include "levels/shown_text.h"
 #include "platform/files.h"
 
 namespace batch {
@@ -59,7 +60,7 @@ constexpr char ReorderHelp[] =
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
 
 constexpr char ExportHelp[] =
-    "usage: kbm export [--raw] [--start NAME] [--finish NAME] [DIR | FILE]\n"
+    "usage: kbm export [--raw] [--no-wait] [--start NAME] [--finish NAME] [DIR | FILE]\n"
     "\n"
     "Writes the set's two layout files to standard output as text, one line per row: the colour codes\n"
     "and shapes as they are typed at the row prompts (\"BKBLGRCY SRRR\"), after a \"level N\" line for\n"
@@ -69,42 +70,61 @@ constexpr char ExportHelp[] =
     "30 hex digits, which kbm import gives back byte for byte.\n"
     "\n"
     "  --raw          keep rows that do not decode, as raw bytes\n"
+    "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "\n"
-    "Exit status: 0 done, 1 a row does not decode, 2 bad arguments or a file that cannot be read.\n";
+    "Exit status: 0 done, 1 a row does not decode or a change under way (--no-wait), 2 bad arguments or a\n"
+    "file that cannot be read.\n";
 
 constexpr char ImportHelp[] =
-    "usage: kbm import [--dry-run] [--start NAME] [--finish NAME] FILE [DIR]\n"
+    "usage: kbm import [--dry-run] [--empty] [--start NAME] [--finish NAME] FILE [DIR]\n"
     "\n"
     "Rebuilds the set's two layout files from FILE (- for standard input), the text kbm export writes.\n"
     "Every bad line is reported as FILE:LINE: text, and then nothing is written. Both layout files\n"
     "change as one change of the set, made whole or not at all: after a kill or a power cut the next kbm\n"
     "in the folder puts the old pair back. The files keep their permissions. The scoreboard, best scores\n"
-    "and move files are left alone; import says so when the number of levels changes.\n"
+    "and move files are left alone; import says so when the number of levels changes. A text that would\n"
+    "give a set of at most 99 levels more than 99 is refused, as is one with no level at all.\n"
     "\n"
     "  --dry-run      read and check FILE, say what would change, change nothing\n"
+    "  --empty        take a text with no level: both layout files become empty\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "\n"
     "Exit status: 0 done, 1 bad lines in FILE or refused, 2 bad arguments or a file that cannot be read or written.\n";
 
-// Reads a whole file by its path, or standard input for "-"; 0 or the system's error number.
-int ReadWholeFile(const std::string& path, std::string& bytes) {
+// The largest text import and reorder --file take: the text of two layout files of the largest size
+// a change accepts, every row raw, is under 5 MiB.
+constexpr std::size_t MostTextBytes = 8u << 20;
+
+// Reads a whole file by its path, or standard input for "-", up to `most` bytes; 0 or the system's
+// error number (EFBIG for a longer one).
+int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t most) {
     bytes.clear();
     char buffer[65536];
     if (path == "-") {
         ssize_t got;
-        while ((got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+        while (bytes.size() <= most && (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > most) return EFBIG;
         return got < 0 ? errno : 0;
     }
     const int fd = platform::OpenFile(path, platform::OpenMode::Read);
     if (fd < 0) return -fd;
-    long got;
-    while ((got = platform::ReadAt(fd, buffer, sizeof buffer, static_cast<long>(bytes.size()))) > 0)
+    long got = 0;
+    if (platform::FileSize(fd) > static_cast<long>(most)) got = -EFBIG;
+    while (got >= 0 && (got = platform::ReadAt(fd, buffer, sizeof buffer, static_cast<long>(bytes.size()))) > 0) {
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > most) got = -EFBIG;
+    }
     platform::CloseFile(fd);
     return got < 0 ? static_cast<int>(-got) : 0;
+}
+
+std::string ReadError(int error) {
+    return error == EFBIG ? "larger than any text of a level set (" + std::to_string(MostTextBytes >> 20) + " MiB)"
+                          : std::strerror(error);
 }
 
 // The folder operand at `index`, when there is one.
@@ -134,15 +154,14 @@ private:
     bool held_ = false;
 };
 
-// Puts the set back from a change that did not finish; false when that failed.
-bool Recover(const char* command) {
+// Puts the set back from a change that did not finish; 0 to go on, else the exit status: 1 for a
+// journal kbm leaves alone (the change is refused), 2 when putting back failed.
+int Recover() {
     const levels::Recovery recovery = levels::RecoverSet();
-    if (recovery.kind == levels::Recovery::Kind::None) return true;
-    if (recovery.message.rfind("kbm", 0) == 0)
-        std::fprintf(stderr, "%s\n", recovery.message.c_str());
-    else
-        std::fprintf(stderr, "kbm %s: %s\n", command, recovery.message.c_str());
-    return recovery.kind != levels::Recovery::Kind::Failed;
+    if (recovery.kind == levels::Recovery::Kind::None) return 0;
+    std::fprintf(stderr, "%s\n", recovery.message.c_str());
+    if (recovery.kind == levels::Recovery::Kind::Refused) return 1;
+    return recovery.kind == levels::Recovery::Kind::Failed ? 2 : 0;
 }
 
 // A dry run plans on the set as it is and so changes nothing, not even to put back a change that
@@ -165,17 +184,19 @@ bool DistinctFiles(const LevelSet& set, const char* command, bool all) {
         for (int k = i + 1; k < count; ++k)
             if (files[i]->Found() && files[i]->name == files[k]->name) {
                 std::fprintf(stderr, "kbm %s: %s is named for two files of the set (%s and %s); nothing changed\n",
-                             command, files[i]->name.c_str(), files[i]->asked.c_str(), files[k]->asked.c_str());
+                             command, levels::ShownText(files[i]->name).c_str(),
+                             levels::ShownText(files[i]->asked).c_str(), levels::ShownText(files[k]->asked).c_str());
                 return false;
             }
     return true;
 }
 
 void PrintPlan(const levels::SetChange& change) {
-    std::printf("%s (dry run: nothing changed)\n", change.what.c_str());
+    std::printf("%s (dry run: nothing changed)\n", levels::ShownText(change.what).c_str());
     for (const auto& w : change.writes)
-        std::printf("  write %s: %zu bytes at byte %ld\n", w.file.c_str(), w.bytes.size(), w.offset);
-    for (const auto& r : change.renames) std::printf("  rename %s to %s\n", r.from.c_str(), r.to.c_str());
+        std::printf("  write %s: %zu bytes at byte %ld\n", levels::ShownText(w.file).c_str(), w.bytes.size(), w.offset);
+    for (const auto& r : change.renames)
+        std::printf("  rename %s to %s\n", levels::ShownText(r.from).c_str(), levels::ShownText(r.to).c_str());
     if (change.writes.empty() && change.renames.empty()) std::printf("  nothing to change\n");
 }
 
@@ -184,14 +205,15 @@ template <typename Plan>
 int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan plan) {
     CommandLock lock(command);
     if (!lock.Held()) return 1;
-    if (!dryRun && !Recover(command)) return 2;
+    if (!dryRun)
+        if (const int status = Recover()) return status;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!ReportUnreadable(set, command) || !NoJournal(set, command)) return 2;
     for (const FileImage* file : {&set.scores.file, &set.best.file})
         if (!file->Found()) {
             std::fprintf(stderr, "kbm %s: %s: no such file in the folder; nothing changed\n", command,
-                         file->asked.c_str());
+                         levels::ShownText(file->asked).c_str());
             return 1;
         }
     if (!DistinctFiles(set, command, true)) return 1;
@@ -200,7 +222,7 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan pl
     for (const auto& rename : planned.change.renames)
         if (rename.from != levels::MovesTempName && planned.refusal.empty() &&
             platform::KindOf(rename.from) != platform::EntryKind::File)
-            planned.refusal = rename.from + " is not a plain file";
+            planned.refusal = levels::ShownText(rename.from) + " is not a plain file";
     if (!planned.refusal.empty()) {
         std::fprintf(stderr, "kbm %s: %s; nothing changed\n", command, planned.refusal.c_str());
         return 1;
@@ -212,7 +234,13 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, Plan pl
     if (planned.change.writes.empty() && planned.change.renames.empty()) return 0;
     const levels::ChangeResult result = levels::ApplyChange(planned.change);
     if (result.error == 0) return 0;
-    std::fprintf(stderr, "kbm %s: %s of %s failed: %s; %s\n", command, result.operation.c_str(), result.file.c_str(),
+    if (result.error == EWOULDBLOCK) {
+        std::fprintf(stderr, "kbm %s: %s is open in a Create or Modify of another kbm; nothing changed\n", command,
+                     levels::ShownText(result.file).c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "kbm %s: %s of %s failed: %s; %s\n", command, result.operation.c_str(),
+                 levels::ShownText(result.file).c_str(),
                  result.error == 100   ? "short read"
                  : result.error == 101 ? "short write"
                                        : std::strerror(result.error),
@@ -313,21 +341,22 @@ int RunReorder(int argc, char** argv) {
     } else {
         if (operands.size() > 1) return options.Usage("with --file, at most a folder, please");
         std::string bytes;
-        if (const int error = ReadWholeFile(file, bytes); error != 0) {
-            std::fprintf(stderr, "kbm reorder: %s: %s\n", file.c_str(), std::strerror(error));
+        if (const int error = ReadWholeFile(file, bytes, MostTextBytes); error != 0) {
+            std::fprintf(stderr, "kbm reorder: %s: %s\n", levels::ShownText(file).c_str(), ReadError(error).c_str());
             return 2;
         }
         // One level a line; comments and blank lines skipped.
-        std::size_t line = 0;
-        for (const std::string_view lineText : TextLines(bytes)) {
+        LineReader lines{bytes};
+        std::string_view lineText;
+        while (lines.Next(lineText)) {
             std::string text(lineText);
-            ++line;
+            const long line = lines.number;
             while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
             const std::size_t start = text.find_first_not_of(" \t");
             if (start == std::string::npos || text[start] == '#') continue;
             if (LevelArgument(text.substr(start)) == 0) {
-                std::fprintf(stderr, "%s:%zu: \"%s\" is not a level from 1 to 99\n", file.c_str(), line,
-                             text.substr(start).c_str());
+                std::fprintf(stderr, "%s:%ld: \"%s\" is not a level from 1 to 99\n", levels::ShownText(file).c_str(),
+                             line, levels::ShownText(text.substr(start)).c_str());
                 return 1;
             }
             list += text.substr(start) + ",";
@@ -335,7 +364,7 @@ int RunReorder(int argc, char** argv) {
     }
     std::string why;
     const std::vector<int> order = OrderArgument(list, why);
-    if (order.empty()) return file.empty() ? options.Usage(why) : (std::fprintf(stderr, "kbm reorder: %s: %s\n", file.c_str(), why.c_str()), 1);
+    if (order.empty()) return file.empty() ? options.Usage(why) : (std::fprintf(stderr, "kbm reorder: %s: %s\n", levels::ShownText(file).c_str(), levels::EscapedText(why).c_str()), 1);
     if (!EnterFolderOperand("reorder", operands, folder)) return 2;
     return ChangeOrder("reorder", names, dryRun, [&](const SetImage& set) { return PlanReorder(set, order); });
 }
@@ -347,7 +376,7 @@ bool ReportDamaged(const std::string& name, const std::string& bytes, const Sect
     for (const long r : section.damaged) {
         levels::LayoutRow row;
         std::memcpy(&row, bytes.data() + r * levels::LayoutRowSize, sizeof row);
-        std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", name.c_str(), r / levels::RowsPerLevel + 1,
+        std::fprintf(stderr, "%s:%ld:%ld: row does not decode: %s\n", levels::ShownText(name).c_str(), r / levels::RowsPerLevel + 1,
                      r % levels::RowsPerLevel + 1, DescribeFault(DecodeRow(row)).c_str());
     }
     return !section.damaged.empty();
@@ -363,18 +392,29 @@ int DamagedExport() {
 int RunExport(int argc, char** argv) {
     Options options("export", ExportHelp);
     SetNames names;
-    bool raw = false;
+    bool raw = false, noWait = false;
     SetNameOptions(options, names, false);
     options.Flag("--raw", raw);
+    options.Flag("--no-wait", noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() > 1) return options.Usage("one folder or one layout file, please");
 
-    // One layout file, as git's textconv gives it.
+    // One layout file, as git's textconv gives it, read whole under the lock of its folder.
     if (!operands.empty() && platform::KindOf(operands[0]) == platform::EntryKind::File) {
+        const std::size_t slash = operands[0].rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : slash == 0 ? "/" : operands[0].substr(0, slash);
         std::string bytes;
-        if (const int error = ReadWholeFile(operands[0], bytes); error != 0) {
-            std::fprintf(stderr, "kbm export: %s: %s\n", operands[0].c_str(), std::strerror(error));
+        int error;
+        {
+            ReadLock lock("export", noWait, folder);
+            if (lock.Status() != 0) return lock.Status();
+            error = ReadWholeFile(operands[0], bytes, static_cast<std::size_t>(levels::MostLayoutBytes));
+        }
+        if (error != 0) {
+            std::fprintf(stderr, "kbm export: %s: %s\n", levels::ShownText(operands[0]).c_str(),
+                         error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(error));
             return 2;
         }
         const SectionText section = LayoutSectionText(bytes, raw);
@@ -385,7 +425,11 @@ int RunExport(int argc, char** argv) {
 
     if (!EnterFolderOperand("export", operands, 0)) return 2;
     LevelSet set;
-    ReadLevelSet(set, names, false);
+    {
+        ReadLock lock("export", noWait);
+        if (lock.Status() != 0) return lock.Status();
+        ReadLevelSet(set, names, false);
+    }
     if (!ReportUnreadable(set, "export")) return 2;
     if (set.journal.Found()) {
         std::fprintf(stderr,
@@ -409,17 +453,18 @@ int RunExport(int argc, char** argv) {
 int RunImport(int argc, char** argv) {
     Options options("import", ImportHelp);
     SetNames names;
-    bool dryRun = false;
+    bool dryRun = false, empty = false;
     SetNameOptions(options, names, false);
     options.Flag("--dry-run", dryRun);
+    options.Flag("--empty", empty);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.empty() || operands.size() > 2) return options.Usage("a text file and at most a folder, please");
     const std::string& file = operands[0];
 
     std::string text;
-    if (const int error = ReadWholeFile(file, text); error != 0) {
-        std::fprintf(stderr, "kbm import: %s: %s\n", file.c_str(), std::strerror(error));
+    if (const int error = ReadWholeFile(file, text, MostTextBytes); error != 0) {
+        std::fprintf(stderr, "kbm import: %s: %s\n", levels::ShownText(file).c_str(), ReadError(error).c_str());
         return 2;
     }
     const ParsedLayouts parsed = ParseLayoutText(text, file == "-" ? "(standard input)" : file);
@@ -432,10 +477,12 @@ int RunImport(int argc, char** argv) {
 
     CommandLock lock("import");
     if (!lock.Held()) return 1;
-    if (!dryRun && !Recover("import")) return 2;
+    if (!dryRun)
+        if (const int status = Recover()) return status;
     LevelSet set;
     ReadLevelSet(set, names, false);
     if (!NoJournal(set, "import")) return 2;
+    const std::string shownFile = levels::ShownText(file == "-" ? "(standard input)" : file);
     if (!DistinctFiles(set, "import", false)) return 1;
     const LayoutImage* layouts[2] = {&set.start, &set.finish};
     const std::string* bytes[2] = {&parsed.start, &parsed.end};
@@ -450,24 +497,43 @@ int RunImport(int argc, char** argv) {
             else platform::CloseFile(fd);
         }
         if (error != 0) {
-            std::fprintf(stderr, "kbm import: %s: %s; nothing written\n", layout->file.name.c_str(), std::strerror(error));
+            std::fprintf(stderr, "kbm import: %s: %s; nothing written\n", levels::ShownText(layout->file.name).c_str(),
+                         error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(error));
             return 2;
         }
     }
 
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
-    const long newLevels = static_cast<long>(std::max(parsed.start.size(), parsed.end.size()) /
-                                             (levels::RowsPerLevel * levels::LayoutRowSize));
+    const long newLevels = std::max(parsed.startLevels, parsed.endLevels);
+    // A set the swaps can order stays one: the scoreboard and the best scores hold 99 levels.
+    if (oldLevels <= levels::ScoreboardLevels && newLevels > levels::ScoreboardLevels) {
+        std::fprintf(stderr,
+                     "%s:%ld: level %d: the set has %ld levels and would have %ld; a set holds 99 at most here (the "
+                     "scoreboard and the best scores hold 99, and no swap, move or reorder reaches a level past 99)\n"
+                     "kbm import: nothing written\n",
+                     shownFile.c_str(), parsed.firstLevelPastLast, levels::ScoreboardLevels + 1, oldLevels, newLevels);
+        return 1;
+    }
+    if (newLevels == 0 && !empty) {
+        std::fprintf(stderr,
+                     "%s:%ld: the text holds no level; it would empty both layout files (--empty does that)\n"
+                     "kbm import: nothing written\n",
+                     shownFile.c_str(), parsed.lastLine);
+        return 1;
+    }
+    if (newLevels == 0)
+        std::fprintf(stderr, "kbm import: --empty: both layout files %s empty (they held %ld levels)\n",
+                     dryRun ? "would become" : "become", oldLevels);
     // Both files in one change of the set, each replaced whole: a kill leaves each file old or new,
     // and the next kbm puts back the old pair or keeps the new one.
     levels::SetChange change;
-    change.what = "import of " + (file == "-" ? std::string("the standard input") : file);
+    change.what = "import of " + (file == "-" ? std::string("the standard input") : file.substr(0, 200));
     for (int i = 0; i < 2; ++i) {
         const FileImage& layout = layouts[i]->file;
         const std::string name = layout.Found() ? layout.name : layout.asked;
         const bool same = layout.Found() && layout.bytes == *bytes[i];
         if (dryRun) {
-            std::printf("%s %s: %zu bytes (%zu levels)\n", same ? "unchanged" : "would write", name.c_str(),
+            std::printf("%s %s: %zu bytes (%zu levels)\n", same ? "unchanged" : "would write", levels::ShownText(name).c_str(),
                         bytes[i]->size(), bytes[i]->size() / (levels::RowsPerLevel * levels::LayoutRowSize));
             continue;
         }
@@ -476,9 +542,19 @@ int RunImport(int argc, char** argv) {
     }
     if (!change.replaces.empty()) {
         const levels::ChangeResult result = levels::ApplyChange(change);
+        if (result.error == EWOULDBLOCK) {
+            std::fprintf(stderr, "kbm import: %s is open in a Create or Modify of another kbm; nothing written\n",
+                         levels::ShownText(result.file).c_str());
+            return 1;
+        }
+        if (result.error == EEXIST && result.operation == "create") {
+            std::fprintf(stderr, "kbm import: %s is in the folder, and kbm did not make it (kbm check tells more); "
+                                 "nothing written\n", levels::ShownText(result.file).c_str());
+            return 1;
+        }
         if (result.error != 0) {
             std::fprintf(stderr, "kbm import: %s of %s failed: %s; %s\n", result.operation.c_str(),
-                         result.file.c_str(),
+                         levels::ShownText(result.file).c_str(),
                          result.error == 100   ? "short read"
                          : result.error == 101 ? "short write"
                                                : std::strerror(result.error),

@@ -18,7 +18,7 @@ namespace batch {
 namespace {
 
 constexpr const char* ShowHelp =
-    "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [LEVEL ...]\n"
+    "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [--no-wait] [LEVEL ...]\n"
     "\n"
     "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
     "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
@@ -29,8 +29,9 @@ constexpr const char* ShowHelp =
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --dir DIR      the level set's folder (default: the current folder)\n"
     "  --plain        text only, whatever the output is\n"
+    "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
-    "Exit status: 0 shown, 2 the set cannot be read or the arguments are wrong.\n";
+    "Exit status: 0 shown, 1 a change under way (--no-wait), 2 the set cannot be read or the arguments are wrong.\n";
 
 using platform::ground::ColourDepth;
 
@@ -134,15 +135,20 @@ int RunShow(int argc, char** argv) {
     Options options("show", ShowHelp);
     SetNames names;
     std::string dir;
-    bool plain = false;
+    bool plain = false, noWait = false;
     SetNameOptions(options, names, false);
     options.Value("--dir", dir);
     options.Flag("--plain", plain);
+    options.Flag("--no-wait", noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (!EnterFolder("show", dir)) return 2;
     LevelSet set;
-    ReadLevelSet(set, names, false);
+    {
+        ReadLock lock("show", noWait);
+        if (lock.Status() != 0) return lock.Status();
+        ReadLevelSet(set, names, false);
+    }
     if (!ReportUnreadable(set, "show", true)) return 2;
 
     std::vector<long> wanted;

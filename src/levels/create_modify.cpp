@@ -1,11 +1,13 @@
 #include "levels/create_modify.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
+#include "platform/files.h"
 #include "screen/console.h"
 #include "shell/main_areas.h"
 #include "shell/services.h"
@@ -25,7 +27,9 @@ void AskRowColours(const screen::Text<14>& start) {
     } while (RowEntry.Length() <= 7);
 }
 
-// The set's lock is held from the open to the close, so that no other kbm swaps meanwhile.
+// The set's lock is held from the open to the close, so that no other kbm changes the set
+// meanwhile; shared while a person types, so that readers read on, and exclusive only while a row is
+// written, so that no reader sees half of it. A journal kbm left alone stops every change.
 void AskLayoutFile() {
     PromptColumn = shell::area::FileName.column;
     PromptRow = shell::area::FileName.row;
@@ -33,12 +37,25 @@ void AskLayoutFile() {
     AskFileName();
     const int locked = LockSet(false);
     if (locked != 0) FileError(locked, "lock", ".");
+    if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
     OpenLayoutFile(LevelFile, FileName.View());
+    const int held = HoldFileForEditing(LevelFile.descriptor);
+    if (held != 0) FileError(held, "lock", LevelFile.name);
+    ShareSetLock(true);
 }
 
 void CloseLevelFile() {
     CloseLayoutFile(LevelFile);
     UnlockSet();
+}
+
+void WriteRowWhole(const LayoutRow& row, bool over) {
+    ShareSetLock(false);
+    if (over)
+        RewriteRow(LevelFile, row);
+    else
+        WriteRow(LevelFile, row);
+    ShareSetLock(true);
 }
 
 // Asks for a level until its seven rows lie in the file; returns its number.
@@ -88,7 +105,7 @@ void CreateLevel() {
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
         EnterRow();
-        WriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
+        WriteRowWhole(MakeLayoutRow(EncodedRow.View()), false);
     }
     CloseLevelFile();
 }
@@ -124,7 +141,7 @@ void ModifyLevel() {
         ReadRow(LevelFile, row);
         AskRowColours(DecodeRow(row).codes);
         EnterRow();
-        RewriteRow(LevelFile, MakeLayoutRow(EncodedRow.View()));
+        WriteRowWhole(MakeLayoutRow(EncodedRow.View()), true);
     }
     CloseLevelFile();
 }

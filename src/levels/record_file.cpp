@@ -37,7 +37,7 @@ constexpr Remedy Remedies[] = {
     {EEXIST,   "rename",  "move that file out of the folder"},
     {EINVAL,   "check",   "a move file must be a plain file: move that entry out of the folder"},
     {EWOULDBLOCK, "lock", "another kbm is changing this level set: let it finish"},
-    {EEXIST,   "create",  "a journal of an unfinished change is there: start kbm to put the set back"},
+    {EEXIST,   "create",  "a file of that name is in the way: kbm check tells what it is"},
     {EACCES,   nullptr,   "make the file writable"},
     {EPERM,    nullptr,   "make the file writable"},
     {ENOENT,   nullptr,   "the file went away while kbm ran: put it back"},

@@ -5,18 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "levels/journal.h"
+
 namespace levels {
 
-// In the set's folder while a change is under way; the game never uses this name.
-inline constexpr char JournalName[] = "KBMJOURN.JNL";
-
-// New bytes at a byte offset of a file, named as its entry is found in the folder before the change.
-// A write may reach past the end of a file; the file's old size comes back with the set.
-struct RecordWrite {
-    std::string file;
-    long offset = 0;
-    std::string bytes;
-};
+// A RecordWrite (journal.h) may reach past the end of a file; the file's old size comes back with
+// the set.
 
 // A rename that never replaces an existing entry.
 struct EntryRename {
@@ -57,23 +51,50 @@ struct ChangeResult {
 };
 
 // Holds the set's lock and the ending signals while it runs. Nothing is changed when the journal
-// cannot be written (EEXIST: a journal is there already; recover first).
+// cannot be written (EEXIST: a journal is there already; recover first), when a file of the change
+// is held by a Create or Modify of another kbm (EWOULDBLOCK), or when a layout file is larger than a
+// change accepts (EFBIG).
 ChangeResult ApplyChange(const SetChange& change);
 
-// What a start found and did: nothing (no journal), a torn journal discarded, or a set restored.
+// What a start found and did: nothing (no journal), a torn journal discarded, a set restored, the
+// temporaries of a change that had been made removed; or a journal left alone: one kbm will not obey
+// (Refused: not kbm's, from a newer kbm, left by a user it does not trust, naming what no change of
+// kbm's names) or one it could not carry out (Failed: it tries again at the next start).
 struct Recovery {
-    enum class Kind { None, Discarded, Restored, Failed } kind = Kind::None;
+    enum class Kind { None, Discarded, Restored, Finished, Refused, Failed } kind = Kind::None;
     std::string what;     // the interrupted change, as its `what`
-    std::string message;  // one line for the user
+    std::string message;  // one line for the user, its names escaped
 };
-// Waits for another kbm's change in the folder to end first. A journal that is not kbm's, or from a
-// newer kbm, is left alone (Failed).
+// Waits for another kbm's change in the folder to end first.
 Recovery RecoverSet();
 
-// One kbm per set: an advisory lock on the set's folder, held from the first open of a changing
-// command to its last close. wait: block until the other kbm lets go; else return EWOULDBLOCK.
+// A journal as a reader sees it, without obeying it: whether it would be obeyed and why not, and
+// each step its recovery would make ("write 105 bytes at byte 0 of KBSTART.DAT"), escaped.
+struct JournalReport {
+    bool found = false;
+    bool obeyed = false;     // the next start puts the set back from it
+    bool torn = false;       // cut short: the next start removes it
+    std::string problem;     // why it is left alone: the reason, the owner, the mode, the way out
+    std::vector<std::string> steps;
+    std::vector<std::string> temporaries;  // MOVES.TMP and the temporary names it names, as they are
+};
+JournalReport InspectJournal();
+
+// One kbm changes a set at a time: an advisory lock on the set's folder, held exclusively from the
+// first read of a changing command to its last close. wait: block until the other kbm lets go; else
+// EWOULDBLOCK when another kbm is changing the set (a reader is waited for: it reads for a moment).
 int LockSet(bool wait);
+// Held shared by a reader while it reads, so that it sees the set whole: before a change or after
+// it. EWOULDBLOCK when not waiting and a change is being made.
+int LockSetToRead(bool wait, const std::string& folder = ".");
+// The lock held made shared (a Create or Modify while a person types: readers read on, changes of
+// other kbm are refused) or exclusive again (while it writes a row).
+void ShareSetLock(bool shared);
 void UnlockSet();
+// A file held open by a Create or Modify while a person types keeps its own lock too: a change of
+// another kbm that would write it is refused (EWOULDBLOCK) even in the moments the set's lock changes
+// hands. 0 or EWOULDBLOCK.
+int HoldFileForEditing(int fd);
 
 // Ends the program with the run-time error report of a change that failed, saying whether the set
 // is as it was or will be put back at the next start.

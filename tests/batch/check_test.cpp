@@ -7,7 +7,9 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/demo_set_test.h"
@@ -77,13 +79,15 @@ TEST_F(DemoSet, EachDamageGivesItsOneFinding) {
          "KBBEST.DAT: error: missing: the game keeps the levels' best scores there, and a swap of levels needs it\n", 1},
         {"best scores short", [] { Resize("KBBEST.DAT", 100); }, {},
          "KBBEST.DAT: error: 100 bytes, shorter than its 198-byte record of 99 best scores\n", 1},
-        {"journal left", [] { ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "torn")); }, {},
-         "KBMJOURN.JNL: error: a change of the set was interrupted (no kbm holds the set); at its next start kbm "
-         "puts the set back as it was before the change from this journal, or deletes the journal if it was not "
-         "written to its end (then nothing had been changed yet); a journal that is not its own it leaves alone\n", 1},
+        {"journal cut short", [] { ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "KBMJOURN")); }, {},
+         "KBMJOURN.JNL: error: a change of the set was interrupted before it began (its journal was not written to "
+         "its end); at its next start kbm removes the journal, and nothing had been changed yet\n", 1},
         {"MOVES.TMP without a journal", [] { ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "moves")); }, {},
-         "MOVES.TMP: error: a move file left by a swap that was interrupted without a journal; kbm leaves it as it "
-         "is: rename it to the move file of the level that has lost its own\n", 1},
+         "MOVES.TMP: warning: a move file left by a swap that was interrupted without a journal, or not kbm's; kbm "
+         "leaves it as it is: rename it to the move file of the level that has lost its own\n", 0},
+        {"a temporary no journal names", [] { ASSERT_TRUE(setdir::WriteBytes("KBMOLD1.TMP", "mine")); }, {},
+         "KBMOLD1.TMP: warning: named like a temporary file of kbm's import, but no journal names it; kbm leaves it "
+         "alone (an import stops while it is there): look at it, and move it away\n", 0},
         {"stray records", [] { Resize("KBSTART.DAT", 6 * 7 * 15 + 3 * 15); }, {},
          "KBSTART.DAT:7: warning: 3 stray records after the last full level; the game does not see them, and a new "
          "level goes after them\n", 0},
@@ -281,32 +285,36 @@ private:
     std::size_t i_ = 0;
 };
 
-TEST_F(DemoSet, AJournalWhoseSetAnotherKbmHoldsIsAChangeUnderWay) {
-    ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "j"));
-    ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "m"));
-    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+// A reader never sees half a change: while another kbm makes one, check waits for it (saying so after
+// a moment), or with --no-wait says that it is under way; then it reads what the change left.
+TEST_F(DemoSet, AReaderWaitsForAChangeInTheActOrSaysItIsUnderWay) {
+    ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "KBMJOURN"));
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as another kbm in the middle of a swap
-    const batchrun::Result held = Kbm({"check"});
-    close(fd);
-    EXPECT_EQ(held.status, 1);
-    EXPECT_EQ(held.out,
-              "KBMJOURN.JNL: error: a change of the set is under way: another kbm holds the set, and removes this "
-              "journal when the change is made; check again then\n"
-              "MOVES.TMP: error: a move file in the middle of the change under way in KBMJOURN.JNL\n");
-    // Let go: the same files are what an interrupted change left.
-    const batchrun::Result left = Kbm({"check"});
-    EXPECT_EQ(left.out.substr(0, 71), "KBMJOURN.JNL: error: a change of the set was interrupted (no kbm holds ");
-    EXPECT_NE(left.out.find("MOVES.TMP: error: a move file in the middle of the interrupted change"), std::string::npos)
-        << left.out;
-    EXPECT_EQ(setdir::ReadBytes("KBMJOURN.JNL"), "j") << "check changes nothing";
+    const batchrun::Result refused = Kbm({"check", "--no-wait"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kbm check: a change is under way in this level set; nothing was read (without --no-wait, "
+                           "kbm waits for it)\n");
+    std::thread letGo([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        close(fd);
+    });
+    const batchrun::Result waited = Kbm({"check"});
+    letGo.join();
+    EXPECT_EQ(waited.err, "kbm check: another kbm is changing this level set; waiting for it to finish\n");
+    EXPECT_EQ(waited.out, "KBMJOURN.JNL: error: a change of the set was interrupted before it began (its journal was "
+                          "not written to its end); at its next start kbm removes the journal, and nothing had been "
+                          "changed yet\n");
+    EXPECT_EQ(setdir::ReadBytes("KBMJOURN.JNL"), "KBMJOURN") << "check changes nothing";
 }
 
 TEST_F(DemoSet, JsonCarriesTheSameFindings) {
     const std::string row = setdir::ReadBytes("KBSTART.DAT").substr(RowOffset(2, 3), 15);
     Patch("KBSTART.DAT", RowOffset(2, 3), Row("00\"\\0000000000"));
     Resize("KBEND.DAT", 6 * 7 * 15 + 4);
-    ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "j"));
+    ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "KBMJ"));
     ASSERT_TRUE(setdir::WriteBytes("MOVES.TMP", "m"));
     const batchrun::Result text = Kbm({"check"});
     const batchrun::Result json = Kbm({"check", "--json"});

@@ -54,7 +54,7 @@ TEST_F(OrderDemoSet, RefusedChangesLeaveTheSetAlone) {
 }
 
 TEST_F(OrderDemoSet, ASetInUseIsLeftAlone) {
-    const int fd = open(".", O_RDONLY | O_DIRECTORY);
+    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0);  // as another kbm holds it
     for (const char* command : {"swap", "move"}) {

@@ -220,13 +220,15 @@ TEST_F(SetOrderCrashTest, AReorderTakesAsManyFileOperationsForTwoLevelsAsForAll)
 
 }  // namespace
 
-TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSetBack) {
+// Once the change stands (its journal marked so), the recovery finishes it rather than taking it back.
+TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationLeavesTheOldSetOrTheNew) {
     Snapshot before = Set(3);
     before["set.txt"] = ExportOf(Set(5));
     auto import = [] { return RunCommand(batch::RunImport, {"import", "set.txt"}); };
     WriteSet(before);
     fake::ResetFiles();
     ASSERT_EQ(import(), 0);
+    const Snapshot after = setdir::TakeSnapshot();
     const long operations = fake::FileOperations;
     int tried = 0, wrong = 0;
     for (long at = 1; at <= operations; ++at) {
@@ -250,14 +252,15 @@ TEST_F(SetOrderCrashTest, AnImportsRecoveryKilledAtEveryOperationStillPutsTheSet
             fake::ResetFiles();
             levels::RecoverSet();
             ++tried;
-            if (setdir::TakeSnapshot() != before) ++wrong;
+            const Snapshot now = setdir::TakeSnapshot();
+            if (now != before && now != after) ++wrong;
             if (!crashed) break;
         }
     }
     EXPECT_GT(tried, 0);
     EXPECT_EQ(wrong, 0);
-    std::printf("import's recovery killed at each operation: %d points tried, %d left the set not as it was\n", tried,
-                wrong);
+    std::printf("import's recovery killed at each operation: %d points tried, %d left a set neither old nor new\n",
+                tried, wrong);
 }
 
 TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
@@ -282,7 +285,7 @@ TEST_F(SetOrderCrashTest, AnImportsJournalFromANewerKbmIsLeftAlone) {
     journal[8] = static_cast<char>(journal[8] + 1);  // the version, one past this kbm's
     setdir::WriteBytes(levels::JournalName, journal);
     interrupted[levels::JournalName] = journal;
-    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Failed);
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Refused);
     EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
     // This kbm's own version is put back.
     journal[8] = static_cast<char>(journal[8] - 1);

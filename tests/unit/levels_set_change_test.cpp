@@ -209,7 +209,7 @@ TEST_F(SetChangeTest, AStartRestoresAWholeJournalDiscardsATornOneAndLeavesAForei
         {"cut in its header", journal.substr(0, 12), levels::Recovery::Kind::Discarded, false},
         {"empty", "", levels::Recovery::Kind::Discarded, false},
         {"a byte changed", flipped, levels::Recovery::Kind::Discarded, false},
-        {"someone else's file", "notes of the designer", levels::Recovery::Kind::Failed, true},
+        {"someone else's file", "notes of the designer", levels::Recovery::Kind::Refused, true},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);

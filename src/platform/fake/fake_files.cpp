@@ -132,13 +132,14 @@ namespace platform {
 
 using namespace fake;
 
-int OpenFile(const std::string& name, OpenMode mode) {
-    if (mode == OpenMode::CreateNew)
+int OpenFile(const std::string& name, OpenMode mode, Links links) {
+    const bool creates = mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate;
+    if (creates)
         if (const int error = Count()) return error;
-    const int fd = system::OpenFile(name, mode);
+    const int fd = system::OpenFile(name, mode, links);
     if (fd >= 0) {
         OpenNames[fd] = name;
-        if (mode == OpenMode::CreateNew) {
+        if (creates) {
             FolderChanges.push_back({FolderChange::Kind::Create, name, "", ""});
             Durable[name] = "";
         }
@@ -193,6 +194,14 @@ int CloseFile(int fd) {
 EntryKind KindOf(const std::string& name) { return system::KindOf(name); }
 long long FileIdentity(const std::string& name) { return system::FileIdentity(name); }
 bool IsSymbolicLink(const std::string& name) { return system::IsSymbolicLink(name); }
+EntryStamp StampOf(const std::string& name) { return system::StampOf(name); }
+EntryStamp StampOfTarget(const std::string& name) { return system::StampOfTarget(name); }
+EntryStamp StampOfFile(int fd) { return system::StampOfFile(fd); }
+EntryStamp StampOfFolder() { return system::StampOfFolder(); }
+bool FolderIsUnixLike() { return system::FolderIsUnixLike(); }
+unsigned RunningUser() { return system::RunningUser(); }
+bool MayOwn(unsigned owner, unsigned group) { return system::MayOwn(owner, group); }
+std::string UserName(unsigned user) { return system::UserName(user); }
 
 int ReadFolder(std::vector<std::string>& names) {
     ++FolderReads;
@@ -248,6 +257,11 @@ int CopyMode(const std::string& model, int fd) {
     return system::CopyMode(model, fd);
 }
 
+int CopyOwner(const std::string& model, int fd) {
+    if (const int error = Count()) return error;
+    return system::CopyOwner(model, fd);
+}
+
 int FlushFolder() {
     if (const int error = Count()) return error;
     FolderChanges.clear();
@@ -263,6 +277,16 @@ int LockFolder(bool wait) {
     if (result == 0) ++LockDepth;
     return result;
 }
+
+int LockFolderToRead(bool wait, const std::string& folder) {
+    const int result = system::LockFolderToRead(wait, folder);
+    if (result == 0) ++LockDepth;
+    return result;
+}
+
+int LockFile(int fd) { return system::LockFile(fd); }
+
+int RelockFolder(bool exclusive) { return system::RelockFolder(exclusive); }
 
 void UnlockFolder() {
     if (LockDepth == 0) return;

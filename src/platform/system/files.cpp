@@ -2,9 +2,11 @@
 #include "platform/system/files.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +19,13 @@ int LockFd = -1;
 int LockDepth = 0;
 }  // namespace
 
-int OpenFile(const std::string& name, OpenMode mode) {
+int OpenFile(const std::string& name, OpenMode mode, Links links) {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (links == Links::Refuse) flags |= O_NOFOLLOW;
     if (mode == OpenMode::Read) flags |= O_RDONLY;
     if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
-    if (mode == OpenMode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL;
-    const int fd = open(name.c_str(), flags, 0644);
+    if (mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate) flags |= O_RDWR | O_CREAT | O_EXCL;
+    const int fd = open(name.c_str(), flags, mode == OpenMode::CreatePrivate ? 0600 : 0644);
     if (fd < 0) return -errno;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -79,6 +82,66 @@ long long FileIdentity(const std::string& name) {
     return static_cast<long long>(st.st_ino);
 }
 
+namespace {
+EntryStamp StampFrom(const struct stat& st) {
+    EntryStamp stamp;
+    stamp.exists = true;
+    stamp.link = S_ISLNK(st.st_mode);
+    stamp.regular = S_ISREG(st.st_mode);
+    stamp.folder = S_ISDIR(st.st_mode);
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.owner = st.st_uid;
+    stamp.group = st.st_gid;
+    stamp.mode = st.st_mode & 07777;
+    return stamp;
+}
+}  // namespace
+
+EntryStamp StampOf(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 ? StampFrom(st) : EntryStamp();
+}
+
+EntryStamp StampOfTarget(const std::string& name) {
+    struct stat st;
+    return stat(name.c_str(), &st) == 0 ? StampFrom(st) : EntryStamp();
+}
+
+EntryStamp StampOfFile(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? StampFrom(st) : EntryStamp();
+}
+
+EntryStamp StampOfFolder() { return StampOf("."); }
+
+bool FolderIsUnixLike() {
+    struct statfs fs;
+    if (statfs(".", &fs) != 0) return true;
+    constexpr long Fat = 0x4d44, ExFat = 0x2011BAB0;
+    return fs.f_type != Fat && fs.f_type != ExFat;
+}
+
+unsigned RunningUser() { return geteuid(); }
+
+bool MayOwn(unsigned owner, unsigned group) {
+    if (geteuid() == 0) return true;
+    if (owner != geteuid()) return false;
+    if (group == getegid()) return true;
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    for (int i = 0; i < count; ++i)
+        if (groups[i] == group) return true;
+    return false;
+}
+
+std::string UserName(unsigned user) {
+    if (const passwd* entry = getpwuid(user)) return entry->pw_name;
+    return "uid " + std::to_string(user);
+}
+
 int ReadFolder(std::vector<std::string>& names) {
     names.clear();
     DIR* dir = opendir(".");
@@ -126,6 +189,13 @@ int CopyMode(const std::string& model, int fd) {
     return fchmod(fd, st.st_mode & 0777) == 0 ? 0 : -errno;
 }
 
+int CopyOwner(const std::string& model, int fd) {
+    struct stat want, have;
+    if (stat(model.c_str(), &want) != 0 || fstat(fd, &have) != 0) return -errno;
+    if (want.st_uid == have.st_uid && want.st_gid == have.st_gid) return 0;
+    return fchown(fd, want.st_uid, want.st_gid) == 0 ? 0 : -errno;
+}
+
 int FlushFolder() {
     const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;
@@ -145,16 +215,30 @@ std::string FolderPath() {
     return path;
 }
 
-int LockFolder(bool wait) {
+namespace {
+int Flock(int fd, int operation) {
+    int result;
+    do result = flock(fd, operation);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+int TakeFolderLock(const std::string& folder, bool shared, bool wait) {
     if (LockDepth > 0) {
         ++LockDepth;
         return 0;
     }
-    const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;
-    int result;
-    do result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-    while (result != 0 && errno == EINTR);
+    int result = Flock(fd, (shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB));
+    // Held shared only: by readers, who read for a moment, or by a Create or Modify that a person
+    // is typing into. A writer waits a second for the first, and is refused by the second.
+    if (result != 0 && errno == EWOULDBLOCK && !shared && Flock(fd, LOCK_SH | LOCK_NB) == 0) {
+        Flock(fd, LOCK_UN);
+        for (int tries = 0; tries < 50 && (result = Flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK; ++tries)
+            usleep(20000);
+        if (result != 0) errno = EWOULDBLOCK;
+    }
     if (result != 0) {
         const int error = errno;
         close(fd);
@@ -163,6 +247,18 @@ int LockFolder(bool wait) {
     LockFd = fd;
     LockDepth = 1;
     return 0;
+}
+}  // namespace
+
+int LockFolder(bool wait) { return TakeFolderLock(".", false, wait); }
+
+int LockFolderToRead(bool wait, const std::string& folder) { return TakeFolderLock(folder, true, wait); }
+
+int LockFile(int fd) { return Flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : -errno; }
+
+int RelockFolder(bool exclusive) {
+    if (LockDepth == 0) return -ENOLCK;
+    return Flock(LockFd, exclusive ? LOCK_EX : LOCK_SH) == 0 ? 0 : -errno;
 }
 
 void UnlockFolder() {
