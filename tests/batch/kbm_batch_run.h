@@ -3,9 +3,12 @@
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,7 +65,38 @@ inline Result RunProgram(const std::string& program, const std::vector<std::stri
     return result;
 }
 
-inline Result Kbm(const std::vector<std::string>& args) { return RunProgram(KBM_BINARY, args); }
+// kbm as the ordinary user can start it: run as root, the tests work from a copy in a folder of its
+// own under /tmp, made at the start while root can still read the build (a clone may lie where only
+// root can enter, as under /root); otherwise the build's own.
+inline char KbmCopyFolder[32] = "";
+inline const std::string& KbmPath() {
+    static const std::string path = [] {
+        const std::string built = KBM_BINARY;
+        if (geteuid() != 0) return built;
+        char folder[] = "/tmp/kbm-binary-XXXXXX";
+        if (mkdtemp(folder) == nullptr || chmod(folder, 0755) != 0) return built;
+        std::strcpy(KbmCopyFolder, folder);
+        std::atexit([] {
+            unlink((std::string(KbmCopyFolder) + "/kbm").c_str());
+            rmdir(KbmCopyFolder);
+        });
+        const std::string copy = std::string(folder) + "/kbm";
+        const int in = open(built.c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+        bool copied = in >= 0 && out >= 0;
+        char buffer[65536];
+        ssize_t got;
+        while (copied && (got = read(in, buffer, sizeof buffer)) > 0) copied = write(out, buffer, got) == got;
+        if (in >= 0) close(in);
+        if (out >= 0) copied = close(out) == 0 && copied;
+        return copied ? copy : built;
+    }();
+    return path;
+}
+// Made before any test runs, so that a test's child that is no longer root finds it made.
+inline const std::string& KbmPathAtStart = KbmPath();
+
+inline Result Kbm(const std::vector<std::string>& args) { return RunProgram(KbmPath(), args); }
 
 #ifdef KBM_DEMO_GENERATOR
 // The demo set written into the current folder; false when the generator failed.

@@ -1,6 +1,7 @@
 // Preloaded into the real kbm by the end-to-end tests: counts the calls that change a file or the
 // folder, or flush one, and at the Nth (KBM_KILL_AT) ends the process with SIGKILL before the call,
-// or (KBM_PAUSE_AT) waits there while the file KBM_PAUSE_FILE exists.
+// or (KBM_PAUSE_AT) waits there while the file KBM_PAUSE_FILE exists, having made the file
+// KBM_PAUSED_MARK (when named) to say it is there.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,11 @@
 
 namespace {
 
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
 long Count = 0;
 
 long Setting(const char* name) {
@@ -26,14 +32,13 @@ void Step() {
     if (Count == Setting("KBM_KILL_AT")) kill(getpid(), SIGKILL);
     if (Count == Setting("KBM_PAUSE_AT")) {
         const char* file = std::getenv("KBM_PAUSE_FILE");
+        if (const char* mark = std::getenv("KBM_PAUSED_MARK")) {
+            const int fd = Next<int (*)(const char*, int, ...)>("open")(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0) close(fd);
+        }
         const timespec tick{0, 5 * 1000 * 1000};
         while (file != nullptr && access(file, F_OK) == 0) nanosleep(&tick, nullptr);
     }
-}
-
-template <typename F>
-F Next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 }  // namespace
