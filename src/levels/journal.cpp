@@ -120,9 +120,11 @@ std::string Unsound(const Journal& journal) {
             if (journal.files[k].name == f.name) return "it names " + named(f.name) + " twice";
         if (f.size < Absent) return "a file's size is negative";
         if (f.size == Absent && (f.link || !f.before.empty())) return "a file it creates has bytes to put back";
+        // Every write of kbm's lies in the first MiB of a file, where a layout file ends at the latest.
         for (const RecordWrite& w : f.before)
             if (w.offset < 0 || w.bytes.empty() || w.offset > f.size ||
-                static_cast<uint64_t>(f.size - w.offset) < w.bytes.size())
+                static_cast<uint64_t>(f.size - w.offset) < w.bytes.size() ||
+                static_cast<uint64_t>(MostLayoutBytes - std::min<long>(w.offset, MostLayoutBytes)) < w.bytes.size())
                 return "bytes to put back into " + named(f.name) + " lie outside its old size";
     }
     for (const JournalRename& r : journal.renames)

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "kbm_e2e.h"
+#include "levels/journal.h"
 #include "support/swap_model.h"
 #include "support/unchangeable.h"
 
@@ -953,6 +954,53 @@ TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
 
 
 // Create holds the set from its layout file's open to its close: a swap meanwhile is refused.
+// A journal a stranger left, at the start of plain kbm: left alone, with its reason after the end, and
+// no file inside the folder or outside it changed; the PC program runs as ever.
+TEST(E2eFaults, APlantedJournalIsLeftAloneByAStart) {
+    char baitFolder[] = "/tmp/kbm-bait-XXXXXX";
+    ASSERT_NE(mkdtemp(baitFolder), nullptr);
+    const std::string bait = std::string(baitFolder) + "/victim.txt";
+    ASSERT_TRUE(setdir::WriteBytes(bait, "months of someone's work"));
+    struct Case {
+        const char* name;
+        std::string file;  // what the journal writes
+        mode_t mode;
+        const char* reason;
+    } const Cases[] = {
+        {"a name outside the folder", bait, 0600, ""},
+        {"writable by others", "KBSTART.DAT", 0666, "other users than its owner may write it"},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        levels::Journal journal;
+        journal.what = "swap of levels 1 and 2";
+        journal.files.push_back({c.file, 20, false, 0, 0, {{c.file, 0, "overwritten"}}});
+        Options options;
+        options.files = LevelSet();
+        options.files.push_back({levels::JournalName, levels::EncodeJournal(journal)});
+        Session s(options);
+        // The files are made as the mask allows: 0666 for the journal anyone may write.
+        const mode_t mask = umask(c.mode == 0666 ? 0 : 022);
+        const bool started = StartAtMainScreen(s);
+        umask(mask);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(Command(s, "F"));
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), 0);
+        const std::string reason =
+            c.mode == 0600 ? "it names \"" + bait + "\", which is not an entry of this folder" : c.reason;
+        const std::size_t line = s.Output().find("kbm: KBMJOURN.JNL (owner ");
+        ASSERT_NE(line, std::string::npos) << s.Output();
+        const std::string said = s.Output().substr(line, s.Output().find("\r\n", line) - line);
+        EXPECT_NE(said.find(std::string("is left alone: ") + reason), std::string::npos) << said;
+        EXPECT_NE(said.find("move it away"), std::string::npos) << said;
+        EXPECT_TRUE(FolderHolds(s.Dir(), options.files));
+        EXPECT_EQ(setdir::ReadBytes(bait), "months of someone's work");
+    }
+    unlink(bait.c_str());
+    rmdir(baitFolder);
+}
+
 TEST(E2eFaults, ASwapIsRefusedWhileAnotherKbmCreatesALevel) {
     Options options;
     options.files = LevelSet();

@@ -37,7 +37,7 @@ bool KittyKeyboard = false;  // the terminal answered for kitty's keyboard proto
 constexpr int ReplyWaitMs = 500;  // for a terminal that answers nothing at all
 
 constexpr std::size_t ReportCapacity = 16;
-char Reports[ReportCapacity][256];
+char Reports[ReportCapacity][640];  // a refused journal's line, with its names, is the longest
 std::size_t ReportCount = 0;
 
 bool LocaleIsUtf8() {
