@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -265,6 +266,37 @@ TEST_F(StrangerTest, ImportKeepsEachLayoutFilesOwner) {
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_ino, inode);
     EXPECT_EQ(Kbm({"export"}).out, text);
+}
+
+// A set on a FAT disk: the mount gives every entry one owner and one mode (here 0777), and a journal
+// there is obeyed all the same. Needs root and a kernel that mounts FAT.
+TEST_F(StrangerTest, AJournalOnAFatDiskIsObeyed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount a FAT image";
+    const std::string image = bait + "/fat.img", disk = bait + "/disk";
+    const std::string make = "dd if=/dev/zero of=" + image + " bs=1M count=4 2>/dev/null && mkfs.vfat " + image +
+                             " >/dev/null 2>&1 && mkdir " + disk + " && mount -o loop,umask=000 " + image + " " + disk +
+                             " 2>/dev/null";
+    if (std::system(make.c_str()) != 0) {
+        rmdir(disk.c_str());
+        unlink(image.c_str());
+        GTEST_SKIP() << "no FAT image could be mounted here (mkfs.vfat missing, or no FAT in this kernel)";
+    }
+    for (const auto& [name, bytes] : before_) setdir::WriteBytes(disk + "/" + name, bytes);
+    setdir::WriteBytes(disk + "/KBSTART.DAT", "XXXX" + before_.at("KBSTART.DAT").substr(4));
+    levels::Journal journal;
+    journal.what = "swap of levels 1 and 2";
+    journal.files.push_back({"KBSTART.DAT", 630, false, 0, 0, {{"KBSTART.DAT", 0, before_.at("KBSTART.DAT").substr(0, 4)}}});
+    setdir::WriteBytes(disk + "/" + levels::JournalName, levels::EncodeJournal(journal));
+    const batchrun::Result r = Kbm({"check", disk});
+    const batchrun::Result swapped = Kbm({"swap", "1", "1", disk});
+    const std::string restored = setdir::ReadBytes(disk + "/KBSTART.DAT");
+    EXPECT_EQ(std::system(("umount " + disk).c_str()), 0);
+    rmdir(disk.c_str());
+    unlink(image.c_str());
+    EXPECT_NE(r.out.find("kbm puts the set back"), std::string::npos) << r.out;
+    EXPECT_EQ(swapped.status, 0) << swapped.err;
+    EXPECT_EQ(swapped.err, "kbm: the swap of levels 1 and 2 was interrupted; the level set was put back as it was before it\n");
+    EXPECT_EQ(restored, before_.at("KBSTART.DAT"));
 }
 
 #ifdef KBM_STOP_SHIM

@@ -279,6 +279,22 @@ TEST_F(PlantedJournalTest, AJournalOfAnEarlierKbmIsStillObeyed) {
     EXPECT_EQ(setdir::TakeSnapshot(), before);
 }
 
+// On FAT every entry has the mode the mount gives, often 0777: a journal there is obeyed all the same
+// (who can write it can write every file of the set).
+TEST_F(PlantedJournalTest, AJournalOnAFileSystemWithoutOwnersIsObeyed) {
+    const Snapshot before = setdir::TakeSnapshot();
+    levels::Journal journal = Sound();
+    journal.files[0].before[0].bytes = before.at("KBSTART.DAT").substr(0, 4);
+    ASSERT_TRUE(setdir::WriteBytes("KBSTART.DAT", "XXXX" + before.at("KBSTART.DAT").substr(4)));
+    Plant(journal);
+    ASSERT_EQ(chmod(levels::JournalName, 0777), 0);
+    fake::ResetFiles();
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Refused) << "on a file system with owners";
+    fake::FileFaults.fat = true;
+    EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::Restored);
+    EXPECT_EQ(setdir::TakeSnapshot(), before);
+}
+
 // The journal and the temporaries are kbm's own: no one else may read or write them.
 TEST_F(PlantedJournalTest, KbmWritesItsJournalForItsOwnerOnly) {
     fake::FileFaults.crashAt = 4;  // after the journal is on the disk

@@ -198,7 +198,7 @@ EntryStamp StampOf(const std::string& name) { return system::StampOf(name); }
 EntryStamp StampOfTarget(const std::string& name) { return system::StampOfTarget(name); }
 EntryStamp StampOfFile(int fd) { return system::StampOfFile(fd); }
 EntryStamp StampOfFolder() { return system::StampOfFolder(); }
-bool FolderIsUnixLike() { return system::FolderIsUnixLike(); }
+bool FolderIsUnixLike() { return !FileFaults.fat && system::FolderIsUnixLike(); }
 unsigned RunningUser() { return system::RunningUser(); }
 bool MayOwn(unsigned owner, unsigned group) { return system::MayOwn(owner, group); }
 std::string UserName(unsigned user) { return system::UserName(user); }

@@ -17,6 +17,7 @@ struct FileFaultPlan {
     long failCount = 1; // how many from there fail
     int failError = 5;  // EIO
     bool noLinks = false;  // a file system without hard links: every link is refused (EPERM)
+    bool fat = false;      // a file system without owners and modes of its own, as FAT
 };
 extern FileFaultPlan FileFaults;
 
