@@ -13,8 +13,8 @@ using namespace platform::terminal;
 namespace {
 
 // Terminals as their terminfo entries describe them: xterm's strings, 8 colours from xterm's entry,
-// 16 and 256 from xterm-256color's.
-enum class Term { Mono, Xterm8, Xterm16, Xterm16WithoutErase, Xterm256, Direct };
+// 16 and 256 from xterm-256color's; the Linux console as an 8-colour xterm.
+enum class Term { Mono, Xterm8, LinuxConsole8, Xterm16, Xterm16WithoutErase, Xterm256, Direct };
 
 TerminalCaps CapsOf(Term term) {
     TerminalCaps caps;
@@ -31,13 +31,15 @@ TerminalCaps CapsOf(Term term) {
     const char* setab256 = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     switch (term) {
         case Term::Mono: SetColours(caps, ColourDepth::None, -1, nullptr, nullptr); break;
-        case Term::Xterm8: SetColours(caps, ColourDepth::Eight, 8, setaf8, setab8); break;
+        case Term::Xterm8:
+        case Term::LinuxConsole8: SetColours(caps, ColourDepth::Eight, 8, setaf8, setab8); break;
         case Term::Xterm16:
         case Term::Xterm16WithoutErase: SetColours(caps, ColourDepth::Sixteen, 16, setaf256, setab256); break;
         case Term::Xterm256: SetColours(caps, ColourDepth::Full256, 256, setaf256, setab256); break;
         case Term::Direct: SetColours(caps, ColourDepth::Direct, 256, setaf256, setab256); break;
     }
-    SetGlyphs(caps, false);
+    SetGlyphs(caps, term == Term::LinuxConsole8);
+    caps.reverseBrightBlocks = term == Term::Xterm8;
     return caps;
 }
 
@@ -125,8 +127,18 @@ const Case Cases[] = {
      "\x1b[6;11H\x1b[48;2;255;85;85m "},
     {"a full block at 8 colours: the block glyph", Term::Xterm8, {}, {{5, 10, "\xDB", 0x04}}, Phase::BlinkShown,
      "\x1b[6;11H\x1b[31m" + Block},
-    {"a bright full block at 8 colours: bold", Term::Xterm8, {}, {{5, 10, "\xDB", 0x0C}}, Phase::BlinkShown,
-     "\x1b[6;11H\x1b[1m\x1b[31m" + Block},
+    {"a bright full block at 8 colours: a blank in bold reverse video", Term::Xterm8, {}, {{5, 10, "\xDB", 0x0C}},
+     Phase::BlinkShown, "\x1b[6;11H\x1b[1m\x1b[7m\x1b[31m "},
+    {"a run of them, whatever their backgrounds", Term::Xterm8, {}, {{5, 10, "\xDB\xDB", 0x0C}, {5, 12, "\xDB", 0x1C}},
+     Phase::BlinkShown, "\x1b[6;11H\x1b[1m\x1b[7m\x1b[31m   "},
+    {"after one, text and blanks start from sgr0; the foreground set is kept", Term::Xterm8, {},
+     {{5, 10, "\xDB", 0x09}, {5, 11, "A", 0x07}, {5, 12, "\xDB", 0x0F}, {5, 13, " ", 0x10}}, Phase::BlinkShown,
+     "\x1b[6;11H\x1b[1m\x1b[7m\x1b[34m" + std::string(" ") + Sgr0 + "\x1b[37m\x1b[40mA\x1b[1m\x1b[7m " +
+         Sgr0 + "\x1b[44m "},
+    {"the Linux console at 8 colours: a bold block", Term::LinuxConsole8, {}, {{5, 10, "\xDB", 0x0C}},
+     Phase::BlinkShown, "\x1b[6;11H\x1b[1m\x1b[31m" + Block},
+    {"a blinking bright block in its shown half", Term::Xterm8, {}, {{5, 10, "\xDB", 0x8C}}, Phase::BlinkShown,
+     "\x1b[6;11H\x1b[1m\x1b[7m\x1b[31m ", true},
     {"a full block on monochrome", Term::Mono, {}, {{5, 10, "\xDB", 0x07}}, Phase::BlinkShown, "\x1b[6;11H" + Block},
     // colours
     {"a colour change at 16 colours", Term::Xterm16, {}, {{5, 10, "A", 0x1E}, {5, 11, "B", 0x07}},

@@ -112,6 +112,8 @@ void InitRenderer(ColourDepth depth, int terminfoColours) {
     HasCursorStyle = Cap("Ss") != nullptr;
     SetColours(Caps, depth, terminfoColours, Cap("setaf"), Cap("setab"));
     SetGlyphs(Caps, Family == KeyFamily::LinuxConsole);
+    Caps.reverseBrightBlocks = depth == ColourDepth::Eight && Family != KeyFamily::LinuxConsole &&
+                               Caps.bold != nullptr && Caps.rev != nullptr;
     Output.reserve(16384);
     BlinkEpoch = MonotonicMs();
     ForgetAttributes(View);
@@ -208,7 +210,10 @@ void DrawFinalScreen() {
                 ch = ' ';
                 bg = fg;
             }
-            const int look = fg | bg << 4 | (attr & 0x80) << 1;
+            // as the diff draws it (screen_diff.h): a bright block at 8 colours in bold reverse video
+            const bool reversed = ch == 0xDB && (fg & 8) && Caps.reverseBrightBlocks && !(attr & 0x80);
+            if (reversed) ch = ' ';
+            const int look = fg | bg << 4 | (attr & 0x80) << 1 | (reversed ? 1 << 9 : 0);
             if (look != last) {
                 last = look;
                 Append(Caps.sgr0);
@@ -222,6 +227,7 @@ void DrawFinalScreen() {
                     Output += Caps.bg[bg];
                 }
                 if (attr & 0x80) Append(Blink);
+                if (reversed) Append(Caps.rev);
             }
             AppendGlyph(ch);
         }

@@ -30,23 +30,28 @@ struct Drawing {
     std::string out;
 };
 
-bool AttributesMatch(const Drawing& d, uint8_t fg, uint8_t bg) {
+bool AttributesMatch(const Drawing& d, Look look) {
     const TerminalView& v = d.view;
+    const uint8_t fg = ForegroundOfLook(look), bg = BackgroundOfLook(look);
     const bool blank = fg == AnyForeground;
     if (d.caps.depth == ColourDepth::None) {
         const int want = MonoOf(fg, bg);
         return blank ? v.mono >= 0 && (v.mono & 2) == (want & 2) : v.mono == want;
     }
+    const bool reversed = (look & LookReversed) != 0;
+    if (v.reversed != reversed) return false;
+    if (reversed) return v.fg == ForegroundOf(fg, d.caps.depth).index && v.bold == 1;
     if (v.bg != d.caps.bgIndex[bg]) return false;
     if (blank) return true;
     const TerminalColour f = ForegroundOf(fg, d.caps.depth);
     return v.fg == f.index && (d.caps.depth != ColourDepth::Eight || v.bold == (f.bold ? 1 : 0));
 }
 
-void SetAttributes(Drawing& d, uint8_t fg, uint8_t bg) {
-    if (AttributesMatch(d, fg, bg)) return;
+void SetAttributes(Drawing& d, Look look) {
+    if (AttributesMatch(d, look)) return;
     const TerminalCaps& caps = d.caps;
     TerminalView& v = d.view;
+    const uint8_t fg = ForegroundOfLook(look), bg = BackgroundOfLook(look);
     if (caps.depth == ColourDepth::None) {
         const int want = MonoOf(fg, bg);
         ResetAttributes(d.out, v, caps);
@@ -55,6 +60,23 @@ void SetAttributes(Drawing& d, uint8_t fg, uint8_t bg) {
         v.mono = want;
         return;
     }
+    if (look & LookReversed) {
+        if (v.bold != 1) {
+            AppendCap(d.out, caps.bold);
+            v.bold = 1;
+        }
+        if (!v.reversed) {
+            AppendCap(d.out, caps.rev);
+            v.reversed = true;
+        }
+        const uint8_t index = ForegroundOf(fg, caps.depth).index;
+        if (v.fg != index) {
+            d.out += caps.fg[fg];
+            v.fg = index;
+        }
+        return;
+    }
+    if (v.reversed) ResetAttributes(d.out, v, caps);
     const bool blank = fg == AnyForeground;
     if (!blank) {
         const TerminalColour f = ForegroundOf(fg, caps.depth);
@@ -90,7 +112,7 @@ void MoveTo(Drawing& d, int row, int col) {
         bool same = true;
         for (int c = v.col; c < col && same; ++c) {
             const Look shown = v.cells[row * ScreenCols + c];
-            same = shown != 0 && AttributesMatch(d, ForegroundOfLook(shown), BackgroundOfLook(shown));
+            same = shown != 0 && AttributesMatch(d, shown);
         }
         if (same) {
             for (int c = v.col; c < col; ++c) AppendGlyph(d, v.cells[row * ScreenCols + c]);
@@ -116,7 +138,7 @@ void MoveTo(Drawing& d, int row, int col) {
 void DrawCell(Drawing& d, int i, Look look) {
     const int row = i / ScreenCols, col = i % ScreenCols;
     MoveTo(d, row, col);
-    SetAttributes(d, ForegroundOfLook(look), BackgroundOfLook(look));
+    SetAttributes(d, look);
     AppendGlyph(d, look);
     // In the terminal's last column the cursor's place after the write differs between terminals.
     if (col + 1 >= d.view.cols) d.view.row = d.view.col = -1;
@@ -126,7 +148,7 @@ void DrawCell(Drawing& d, int i, Look look) {
 // Blanks from cell i on: erased in place (the cursor stays), as they look.
 void EraseRun(Drawing& d, int i, int run, Look look) {
     MoveTo(d, i / ScreenCols, i % ScreenCols);
-    SetAttributes(d, AnyForeground, BackgroundOfLook(look));
+    SetAttributes(d, look);
     AppendCap(d.out, tiparm(d.caps.ech, run));
     for (int k = 0; k < run; ++k) d.view.cells[i + k] = look;
 }
@@ -194,6 +216,7 @@ Look LookOf(const Frame& frame, int i, const TerminalCaps& caps, bool* blinks) {
     }
     // The board's cells: a blank shows no seams between rows and copies as a blank.
     if (ch == 0xDB && caps.fullBlocks) return BlankLook(fg);
+    if (ch == 0xDB && (fg & 8) && caps.reverseBrightBlocks) return Pack(' ', fg, 0) | LookReversed;
     return Pack(ch, fg, bg);
 }
 
@@ -213,13 +236,17 @@ void AppendCap(std::string& out, const char* s) {
     }
 }
 
-void ForgetAttributes(TerminalView& view) { view.fg = view.bg = view.bold = view.mono = -1; }
+void ForgetAttributes(TerminalView& view) {
+    view.fg = view.bg = view.bold = view.mono = -1;
+    view.reversed = false;
+}
 
 void ResetAttributes(std::string& out, TerminalView& view, const TerminalCaps& caps) {
     AppendCap(out, caps.sgr0);
     view.fg = view.bg = -1;
     view.bold = 0;
     view.mono = 0;
+    view.reversed = false;
 }
 
 std::string ScreenDiff(const Frame& frame, const TerminalCaps& caps, TerminalView& view) {

@@ -14,9 +14,11 @@ using namespace platform::ground;
 
 constexpr int ScreenRows = 25, ScreenCols = 80, CellCount = ScreenRows * ScreenCols;
 
-// How a cell looks: glyph | foreground << 8 | background << 16 | LookKnown; 0: not known.
+// How a cell looks: glyph | foreground << 8 | background << 16 | LookKnown (| LookReversed); 0: not known.
 using Look = uint32_t;
 constexpr Look LookKnown = 1u << 24;
+// A bright full block drawn as a blank in bold reverse video (TerminalCaps::reverseBrightBlocks).
+constexpr Look LookReversed = 1u << 25;
 constexpr uint8_t AnyForeground = 0xFF;  // a blank: only its background shows
 
 // What the terminal can do, found once at start.
@@ -27,6 +29,10 @@ struct TerminalCaps {
     const char *cup = nullptr, *hpa = nullptr, *cuf = nullptr, *ech = nullptr;
     const char *sgr0 = nullptr, *bold = nullptr, *rev = nullptr;
     bool fullBlocks = false;  // a full block can be drawn as a blank in its colour: every background exists
+    // At 8 colours a bright full block is a blank in bold reverse video: terminals that brighten bold
+    // letters but not bold blocks (mlterm) still show the bright colour, as the cell's background.
+    // Not on the Linux console, which brightens the foreground after reversing: the blank's.
+    bool reverseBrightBlocks = false;
     std::string fg[16], bg[16];  // each PC colour's sequences
     uint8_t bgIndex[16] = {};     // what the terminal's background is set to for each PC colour
     char glyphs[256][4] = {};
@@ -45,6 +51,7 @@ struct TerminalView {
     int cols = ScreenCols;    // the terminal's width
     int row = -1, col = -1;   // the cursor; -1: not known
     int fg = -1, bg = -1, bold = -1, mono = -1;  // the attributes; -1: not known
+    bool reversed = false;    // reverse video at 8 colours, which only sgr0 turns off
     bool blinking = false;    // some cell of the screen last drawn blinks
 };
 
@@ -63,6 +70,8 @@ int MonoOf(uint8_t fg, uint8_t bg);
 
 // Appends a terminfo string without its padding ("$<5>"): a terminal emulator needs no delays.
 void AppendCap(std::string& out, const char* s);
+// After an sgr0 sent by someone else (or before the first drawing): no attribute is known, and
+// reverse video is off.
 void ForgetAttributes(TerminalView& view);
 // sgr0, and the attributes it leaves.
 void ResetAttributes(std::string& out, TerminalView& view, const TerminalCaps& caps);
