@@ -1,8 +1,8 @@
-// The terminal key decoder on any stream of what ncurses hands over: characters (any code point) and
-// key names, known and unknown, with complete sequences planted among them. Every key is a code a PC
-// keyboard gives, every call makes progress within the events it was given, a read cut anywhere (but
-// right after an Esc, which ncurses only hands over once its own wait is over) decodes the same, and
-// the event after a complete sequence always begins a key of its own.
+// The terminal key decoder on any stream of characters (any code point), with complete sequences
+// planted among them. Every key is a code a PC keyboard gives, every call makes progress within the
+// events it was given, a read cut anywhere (but right after an Esc, which the decoder takes for the
+// Esc key at once) decodes the same, and the event after a complete sequence always begins a key of
+// its own.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -13,18 +13,6 @@
 namespace {
 
 using namespace platform::ground;
-
-const char* const Names[] = {
-    "KEY_UP", "KEY_DOWN", "KEY_LEFT", "KEY_RIGHT", "KEY_HOME", "KEY_END", "KEY_PPAGE", "KEY_NPAGE", "KEY_IC",
-    "KEY_DC", "KEY_BTAB", "KEY_SR", "KEY_SF", "KEY_SLEFT", "KEY_SRIGHT", "KEY_SHOME", "KEY_SEND", "KEY_SPREVIOUS",
-    "KEY_SNEXT", "KEY_SIC", "KEY_SDC", "KEY_A1", "KEY_A3", "KEY_B2", "KEY_C1", "KEY_C3", "KEY_FIND", "KEY_SELECT",
-    "KEY_BACKSPACE", "KEY_ENTER", "KEY_SUSPEND", "KEY_F(1)", "KEY_F(10)", "KEY_F(12)", "KEY_F(13)", "KEY_F(20)",
-    "KEY_F(24)", "KEY_F(25)", "KEY_F(48)", "KEY_F(60)", "KEY_F(61)", "KEY_F(72)", "KEY_F(0)", "KEY_F(",
-    "KEY_F(99999999999999999999)", "KEY_F(7", "kUP", "kUP3", "kUP5", "kUP7", "kUP9", "kUP1", "kDN6", "kLFT2",
-    "kRIT8", "kHOM4", "kEND5", "kPRV3", "kNXT7", "kIC5", "kDC3", "kBEG5", "kcbt", "kcbt2", "kRIT", "kRIT55",
-    "KEY_MOUSE", "KEY_RESIZE", "KEY_EVENT", "?", "", "UNKNOWN KEY", "KEY_F(-1)",
-};
-constexpr std::size_t NameCount = sizeof Names / sizeof Names[0];
 
 // Complete sequences, each a key by itself, whatever follows.
 const char32_t* const Sequences[] = {
@@ -119,29 +107,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const KeyFamily family = (setting & 1) ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
     const uint8_t held = static_cast<uint8_t>((setting >> 1) & 0x0F);
 
-    // 0xFF: a key name; 0xFE: a wide code point; 0xFD: a complete sequence; 0xFC: a read ends here;
-    // anything else: that character.
+    // 0xFE: a wide code point; 0xFD: a complete sequence; 0xFC: a read ends here; anything else:
+    // that character.
     std::vector<InputEvent> ev;
     std::vector<std::size_t> cuts;
     std::vector<Planted> planted;
     while (!in.Empty() && ev.size() < 4096) {
         const uint8_t b = in.Byte();
-        if (b == 0xFF) {
-            ev.push_back({0, Names[in.Byte() % NameCount]});
-        } else if (b == 0xFE) {
+        if (b == 0xFE) {
             const char32_t ch = static_cast<char32_t>(in.Byte()) | static_cast<char32_t>(in.Byte()) << 8 |
                                 static_cast<char32_t>(in.Byte()) << 16 | static_cast<char32_t>(in.Byte() & 0x7F) << 24;
-            ev.push_back({ch, nullptr});
+            ev.push_back({ch});
         } else if (b == 0xFD) {
             const char32_t* s = Sequences[in.Byte() % SequenceCount];
             Planted p{ev.size(), 0};
-            for (; *s != 0; ++s, ++p.length) ev.push_back({*s, nullptr});
+            for (; *s != 0; ++s, ++p.length) ev.push_back({*s});
             planted.push_back(p);
         } else if (b == 0xFC) {
-            // ncurses hands over a lone Esc only after its own wait: a read never ends just after one
-            if (ev.empty() || !(ev.back().name == nullptr && ev.back().ch == 27)) cuts.push_back(ev.size());
+            // a lone Esc at the end is the Esc key at once (a terminal writes a sequence whole): a read
+            // never ends just after one
+            if (ev.empty() || ev.back().ch != 27) cuts.push_back(ev.size());
         } else {
-            ev.push_back({b, nullptr});
+            ev.push_back({b});
         }
     }
 

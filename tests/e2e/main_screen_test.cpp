@@ -76,9 +76,14 @@ TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
     o.directColour = false;
     Session s(o);
     ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
-    // Without bright backgrounds the legend's full blocks stay blocks.
+    // Without bright backgrounds the legend's bright blocks are blanks in bold reverse video, their
+    // colour the background: terminals that brighten bold letters but not bold blocks show them bright.
     ASSERT_TRUE(Matches(s.WaitForRows(1, Rows(MainScreenText.begin(), MainScreenText.begin() + 15), Patience)));
-    EXPECT_EQ(s.Text(16, 59, 4), "\u2588\u2588\u2588\u2588");
+    EXPECT_EQ(s.Text(16, 59, 4), "    ");
+    const Cell grey = s.CellAt(16, 59);
+    EXPECT_TRUE(grey.reverse);
+    EXPECT_TRUE(grey.bold);
+    EXPECT_EQ(grey.fg, 0);
     struct Sample {
         const char* name;
         int row, col;
@@ -94,7 +99,6 @@ TEST(E2eMainScreen, EightColourTerminalsShowTheBrightHalfInBold) {
         {"brown sample: ANSI yellow",     22, 16, -1, false,  3},
         {"yellow mono pair: bold ANSI 3", 18, 24,  3, true,   0},
         {"black mono pair: blanks",       16, 24, -1, false,  0},
-        {"dark grey block: bold black",   16, 59,  0, true,   0},
     };
     for (const auto& c : Samples) {
         SCOPED_TRACE(c.name);
@@ -115,8 +119,8 @@ TEST(E2eMainScreen, TheColoursFollowWhatTheTerminalSaysOfItself) {
         bool reportsDirectColour;
         bool direct;     // 24-bit colours used
         int brownBg;     // the brown sample's background as read back (a 256-colour index, or ANSI)
-        bool blocks;     // the dark grey legend block is drawn as a block, not as a dark grey blank
-        int grey;        // that block's foreground (a block) or background (a blank)
+        bool reversed;   // the dark grey legend block is a blank in bold reverse video, not a dark grey blank
+        int grey;        // that blank's foreground (reversed) or background
         bool greyBold;
     };
     const Case Cases[] = {
@@ -138,8 +142,9 @@ TEST(E2eMainScreen, TheColoursFollowWhatTheTerminalSaysOfItself) {
         const Cell brown = s.CellAt(22, 16), grey = s.CellAt(16, 59);
         EXPECT_EQ(brown.direct, c.direct);
         EXPECT_EQ(brown.bg, c.brownBg);
-        EXPECT_EQ(grey.ch, c.blocks ? "\u2588" : " ");
-        EXPECT_EQ(c.blocks ? grey.fg : grey.bg, c.grey);
+        EXPECT_EQ(grey.ch, " ");
+        EXPECT_EQ(grey.reverse, c.reversed);
+        EXPECT_EQ(c.reversed ? grey.fg : grey.bg, c.grey);
         EXPECT_EQ(grey.bold, c.greyBold);
         s.Kill();
     }

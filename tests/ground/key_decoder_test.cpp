@@ -9,20 +9,16 @@ using namespace platform::ground;
 
 namespace {
 
-// One piece of what ncurses hands over: characters, or a key code by its name.
+// One piece of what the terminal sent, as characters.
 struct Piece {
     std::u32string text;
-    const char* name;
 };
-Piece T(std::u32string text) { return {std::move(text), nullptr}; }
-Piece N(const char* name) { return {U"", name}; }
+Piece T(std::u32string text) { return {std::move(text)}; }
 
 std::vector<InputEvent> EventsOf(const std::vector<Piece>& pieces) {
     std::vector<InputEvent> events;
-    for (const Piece& p : pieces) {
-        if (p.name != nullptr) events.push_back({0, p.name});
-        for (char32_t ch : p.text) events.push_back({ch, nullptr});
-    }
+    for (const Piece& p : pieces)
+        for (char32_t ch : p.text) events.push_back({ch});
     return events;
 }
 
@@ -85,70 +81,13 @@ TEST(TerminalKeyDecoder, CharactersAndControlCodes) {
         {"Ctrl+Q",                     {T(U"\x11")},         {Chr(17, Ctrl)}},
         {"Ctrl+V",                     {T(U"\x16")},         {Chr(22, Ctrl)}},
         {"Ctrl+O",                     {T(U"\x0f")},         {Chr(15, Ctrl)}},
-        {"Ctrl+Z as KEY_SUSPEND",      {N("KEY_SUSPEND")},   {Chr(26, Ctrl)}},
         {"Ctrl+2 sends NUL",           {T(std::u32string(1, U'\0'))}, {Ext(3, Ctrl)}},
         {"Backspace 127",              {T(U"\x7f")},         {Chr(8)}},
         {"Backspace 8",                {T(U"\x08")},         {Chr(8)}},
-        {"KEY_BACKSPACE",              {N("KEY_BACKSPACE")}, {Chr(8)}},
         {"Enter",                      {T(U"\r")},           {Chr(13)}},
-        {"keypad Enter",               {N("KEY_ENTER")},     {Chr(13)}},
         {"Ctrl+J",                     {T(U"\n")},           {Chr(10)}},
         {"Tab",                        {T(U"\t")},           {Chr(9)}},
         {"lone Esc",                   {T(U"\x1b")},         {Chr(27)}},
-    });
-}
-
-TEST(TerminalKeyDecoder, NcursesKeyCodes) {
-    Check({
-        // name              input                 keys
-        {"Up",               {N("KEY_UP")},        {Ext(72)}},
-        {"Down",             {N("KEY_DOWN")},      {Ext(80)}},
-        {"Left",             {N("KEY_LEFT")},      {Ext(75)}},
-        {"Right",            {N("KEY_RIGHT")},     {Ext(77)}},
-        {"Home",             {N("KEY_HOME")},      {Ext(71)}},
-        {"End",              {N("KEY_END")},       {Ext(79)}},
-        {"PgUp",             {N("KEY_PPAGE")},     {Ext(73)}},
-        {"PgDn",             {N("KEY_NPAGE")},     {Ext(81)}},
-        {"Ins",              {N("KEY_IC")},        {Ext(82)}},
-        {"Del",              {N("KEY_DC")},        {Ext(83)}},
-        {"Shift+Tab",        {N("KEY_BTAB")},      {Ext(15, Shift)}},
-        {"Shift+Left",       {N("KEY_SLEFT")},     {Ext(75, Shift)}},
-        {"Shift+Up",         {N("KEY_SR")},        {Ext(72, Shift)}},
-        {"keypad Home",      {N("KEY_A1")},        {Ext(71)}},
-        {"Find",             {N("KEY_FIND")},      {Ext(71)}},
-        {"F1",               {N("KEY_F(1)")},      {Ext(59)}},
-        {"F10",              {N("KEY_F(10)")},     {Ext(68)}},
-        {"F11",              {N("KEY_F(11)")},     {Ext(133)}},
-        {"Shift+F1",         {N("KEY_F(13)")},     {Ext(84, Shift)}},
-        {"Shift+F10",        {N("KEY_F(22)")},     {Ext(93, Shift)}},
-        {"Ctrl+F1",          {N("KEY_F(25)")},     {Ext(94, Ctrl)}},
-        {"Ctrl+F10",         {N("KEY_F(34)")},     {Ext(103, Ctrl)}},
-        {"Ctrl+Shift+F1",    {N("KEY_F(37)")},     {Ext(94, Ctrl | Shift)}},
-        {"Alt+F1",           {N("KEY_F(49)")},     {Ext(104, Alt)}},
-        {"Alt+F10",          {N("KEY_F(58)")},     {Ext(113, Alt)}},
-        {"Alt+Shift+F3",     {N("KEY_F(63)")},     {Ext(106, Alt | Shift)}},
-        {"beyond F63",       {N("KEY_F(64)")},     {Unknown}},
-        {"mouse",            {N("KEY_MOUSE")},     {Unknown}},
-    });
-}
-
-TEST(TerminalKeyDecoder, ExtendedCapabilitiesByName) {
-    Check({
-        // name             input             keys
-        {"Ctrl+Left",       {N("kLFT5")},     {Ext(115, Ctrl)}},
-        {"Ctrl+Right",      {N("kRIT5")},     {Ext(116, Ctrl)}},
-        {"Ctrl+Home",       {N("kHOM5")},     {Ext(119, Ctrl)}},
-        {"Ctrl+End",        {N("kEND5")},     {Ext(117, Ctrl)}},
-        {"Ctrl+PgUp",       {N("kPRV5")},     {Ext(132, Ctrl)}},
-        {"Ctrl+PgDn",       {N("kNXT5")},     {Ext(118, Ctrl)}},
-        {"Ctrl+Up",         {N("kUP5")},      {Ext(141, Ctrl)}},
-        {"Alt+Left",        {N("kLFT3")},     {Ext(155, Alt)}},
-        {"Ctrl+Alt+Right",  {N("kRIT7")},     {Ext(157, Ctrl | Alt)}},
-        {"Shift+Down",      {N("kDN")},       {Ext(80, Shift)}},
-        {"Ctrl+Del",        {N("kDC5")},      {Ext(147, Ctrl)}},
-        {"Shift+Tab linux", {N("kcbt2")},     {Ext(15, Shift)}},
-        {"unknown name",    {N("kXYZ5")},     {Unknown}},
-        {"bad suffix",      {N("kLFT9")},     {Unknown}},
     });
 }
 
@@ -243,7 +182,7 @@ TEST(TerminalKeyDecoder, AltAsEscPrefix) {
         {"Alt+=",                {T(U"\x1b=")},               {Ext(131, Alt)}},
         {"Alt+Backspace",        {T(U"\x1b\x7f")},            {Ext(14, Alt)}},
         {"Alt+Esc",              {T(U"\x1b\x1b")},            {Ext(1, Alt)}},
-        {"Alt+F1",               {T(U"\x1b"), N("KEY_F(1)")}, {Ext(104, Alt)}},
+        {"Alt+F1, ESC ESC O P",  {T(U"\x1b\x1bOP")},         {Ext(104, Alt)}},
         {"Alt+Up, ESC ESC [ A",  {T(U"\x1b\x1b[A")},          {Ext(152, Alt)}},
         {"Alt+[ at the end",     {T(U"\x1b[")},               {Ext(26, Alt)}},
         {"Alt+O at the end",     {T(U"\x1bO")},               {Ext(24, Alt)}},
@@ -258,19 +197,18 @@ TEST(TerminalKeyDecoder, LinuxConsole) {
         // name                          input                 keys                family held
         {"F1",                           {T(U"\x1b[[A")},      {Ext(59)},          L, 0},
         {"F5",                           {T(U"\x1b[[E")},      {Ext(63)},          L, 0},
-        {"F1 by terminfo",               {N("KEY_F(1)")},      {Ext(59)},          L, 0},
-        {"F11's bytes alone",            {N("KEY_F(11)")},     {Ext(133)},         L, 0},
-        {"F11's bytes with Shift held",  {N("KEY_F(11)")},     {Ext(84, Shift)},   L, S},
-        {"F12's bytes with Shift held",  {N("KEY_F(12)")},     {Ext(85, Shift)},   L, S},
-        {"Shift+F3 is F13 here",         {N("KEY_F(13)")},     {Ext(86, Shift)},   L, S},
-        {"Shift+F10 is F20 here",        {N("KEY_F(20)")},     {Ext(93, Shift)},   L, S},
+        {"F11's bytes alone",            {T(U"\x1b[23~")},    {Ext(133)},         L, 0},
+        {"F11's bytes with Shift held",  {T(U"\x1b[23~")},    {Ext(84, Shift)},   L, S},
+        {"F12's bytes with Shift held",  {T(U"\x1b[24~")},    {Ext(85, Shift)},   L, S},
+        {"Shift+F3",                     {T(U"\x1b[25~")},    {Ext(86, Shift)},   L, S},
+        {"Shift+F10",                    {T(U"\x1b[34~")},    {Ext(93, Shift)},   L, S},
         {"Ctrl+F1: same bytes as F1",    {T(U"\x1b[[A")},      {Ext(94, Ctrl)},    L, C},
-        {"Ctrl+Left: same as Left",      {N("KEY_LEFT")},      {Ext(115, Ctrl)},   L, C},
-        {"Ctrl+PgUp",                    {N("KEY_PPAGE")},     {Ext(132, Ctrl)},   L, C},
+        {"Ctrl+Left: same as Left",      {T(U"\x1b[D")},      {Ext(115, Ctrl)},   L, C},
+        {"Ctrl+PgUp",                    {T(U"\x1b[5~")},     {Ext(132, Ctrl)},   L, C},
         {"Shift+Tab: a Tab with Shift",  {T(U"\t")},           {Ext(15, Shift)},   L, S},
         {"Ctrl+Enter keeps its code",    {T(U"\r")},           {Chr(13, Ctrl)},    L, C},
         {"a letter learns Alt is held",  {T(U"a")},            {Chr('a', Alt)},    L, A},
-        {"Shift+F1 elsewhere is F13",    {N("KEY_F(13)")},     {Ext(84, Shift)},   KeyFamily::Xterm, 0},
+        {"elsewhere F11's bytes stay F11", {T(U"\x1b[23~")},  {Ext(135, Shift)},  KeyFamily::Xterm, S},
     });
 }
 
@@ -282,7 +220,6 @@ TEST(TerminalKeyDecoder, UnknownSequencesAreOneKey) {
         {"cursor report is not F3",           {T(U"\x1b[12;40R")},                   {Unknown}},
         {"then the next key",                 {T(U"\x1b[200~x")},                    {Unknown, Chr('x')}},
         {"unfinished at the end",             {T(U"\x1b[1;5")},                      {Unknown}},
-        {"broken off by a key code",          {T(U"\x1b[1"), N("KEY_UP")},           {Unknown, Ext(72)}},
         {"broken off by a control code",      {T(U"\x1b[1\r")},                      {Unknown, Chr(13)}},
         {"overlong parameters",               {T(U"\x1b[" + std::u32string(60, U'1') + U"~")}, {Unknown}},
         {"console F-key with a bad letter",   {T(U"\x1b[[Z")},                       {Unknown}},

@@ -1,6 +1,5 @@
 #include "platform/ground/key_decoder.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "platform/ground/cp437.h"
@@ -83,69 +82,6 @@ constexpr CharRow CtrlKeys[] = {
     {27, 27, false},
 };
 
-struct NameRow {
-    const char* name;
-    bool named;  // key is a Named, else a character
-    char32_t key;
-    uint8_t mods;
-};
-// ncurses' own key codes, by keyname().
-constexpr NameRow KeyNames[] = {
-    // name            named  key       mods
-    {"KEY_UP",         true,  Up,       0},
-    {"KEY_DOWN",       true,  Down,     0},
-    {"KEY_LEFT",       true,  Left,     0},
-    {"KEY_RIGHT",      true,  Right,    0},
-    {"KEY_HOME",       true,  Home,     0},
-    {"KEY_END",        true,  End,      0},
-    {"KEY_PPAGE",      true,  PgUp,     0},
-    {"KEY_NPAGE",      true,  PgDn,     0},
-    {"KEY_IC",         true,  Ins,      0},
-    {"KEY_DC",         true,  Del,      0},
-    {"KEY_BTAB",       true,  BackTab,  ShiftMod},
-    {"KEY_SR",         true,  Up,       ShiftMod},
-    {"KEY_SF",         true,  Down,     ShiftMod},
-    {"KEY_SLEFT",      true,  Left,     ShiftMod},
-    {"KEY_SRIGHT",     true,  Right,    ShiftMod},
-    {"KEY_SHOME",      true,  Home,     ShiftMod},
-    {"KEY_SEND",       true,  End,      ShiftMod},
-    {"KEY_SPREVIOUS",  true,  PgUp,     ShiftMod},
-    {"KEY_SNEXT",      true,  PgDn,     ShiftMod},
-    {"KEY_SIC",        true,  Ins,      ShiftMod},
-    {"KEY_SDC",        true,  Del,      ShiftMod},
-    {"KEY_A1",         true,  Home,     0},
-    {"KEY_A3",         true,  PgUp,     0},
-    {"KEY_B2",         true,  Begin,    0},
-    {"KEY_C1",         true,  End,      0},
-    {"KEY_C3",         true,  PgDn,     0},
-    {"KEY_FIND",       true,  Home,     0},  // the VT220 keypad's Find and Select lie where Home and End are
-    {"KEY_SELECT",     true,  End,      0},
-    {"KEY_BACKSPACE",  false, 127,      0},
-    {"KEY_ENTER",      false, 13,       0},
-    {"KEY_SUSPEND",    false, 26,       0},  // Ctrl+Z under TERM=linux
-};
-
-// Extended capabilities: the base name, then the xterm modifier parameter as a digit (none: Shift).
-struct ExtendedRow {
-    const char* prefix;
-    Named key;
-};
-constexpr ExtendedRow ExtendedNames[] = {
-    // prefix  key
-    {"kUP",    Up},
-    {"kDN",    Down},
-    {"kLFT",   Left},
-    {"kRIT",   Right},
-    {"kHOM",   Home},
-    {"kEND",   End},
-    {"kPRV",   PgUp},
-    {"kNXT",   PgDn},
-    {"kIC",    Ins},
-    {"kDC",    Del},
-    {"kBEG",   Begin},
-    {"kcbt",   BackTab},
-};
-
 // The final byte of CSI 1;mod X and SS3 X.
 struct FinalRow {
     char32_t final;
@@ -220,8 +156,6 @@ uint8_t PcFlags(uint8_t mods) {
     return static_cast<uint8_t>(((mods & ShiftMod) ? 2 : 0) | ((mods & CtrlMod) ? 4 : 0) | ((mods & AltMod) ? 8 : 0));
 }
 
-bool IsChar(const InputEvent& e) { return e.name == nullptr; }
-
 char32_t Lower(char32_t c) { return (c >= U'A' && c <= U'Z') ? c + 32 : c; }
 bool IsLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 
@@ -269,41 +203,6 @@ PcKey ToPc(Logical k, KeyFamily family) {
     const NamedRow& r = NamedKeys[k.key];
     const uint8_t code = (k.mods & AltMod) ? r.alt : (k.mods & CtrlMod) ? r.ctrl : (k.mods & ShiftMod) ? r.shift : r.plain;
     return Extended(code != 0 ? code : UnknownKey, PcFlags(k.mods));
-}
-
-// "KEY_F(n)": which function key and modifiers, by how the terminal family numbers them.
-Logical FunctionKey(long n, KeyFamily family) {
-    if (n >= 1 && n <= 12) return NamedKey(static_cast<uint8_t>(F1 + n - 1));
-    if (family == KeyFamily::LinuxConsole) {
-        if (n >= 13 && n <= 20) return NamedKey(static_cast<uint8_t>(F1 + n - 11), ShiftMod);
-        return Unknown();
-    }
-    static constexpr uint8_t Groups[] = {ShiftMod, CtrlMod, CtrlMod | ShiftMod, AltMod, AltMod | ShiftMod};
-    const long group = (n - 13) / 12;
-    if (n < 13 || n > 63 || group >= static_cast<long>(std::size(Groups))) return Unknown();  // ncurses has F0-F63
-    return NamedKey(static_cast<uint8_t>(F1 + (n - 13) % 12), Groups[group]);
-}
-
-Logical NamedEvent(const char* name, KeyFamily family) {
-    if (std::strncmp(name, "KEY_F(", 6) == 0) {
-        long n = 0;
-        const char* p = name + 6;
-        // digits past F63 cannot make a key again; stop counting before the number overflows
-        for (; *p >= '0' && *p <= '9'; ++p)
-            if (n <= 63) n = n * 10 + (*p - '0');
-        return *p == ')' ? FunctionKey(n, family) : Unknown();
-    }
-    for (const NameRow& r : KeyNames)
-        if (std::strcmp(name, r.name) == 0)
-            return r.named ? NamedKey(static_cast<uint8_t>(r.key), r.mods) : CharKey(r.key, r.mods);
-    for (const ExtendedRow& r : ExtendedNames) {
-        const std::size_t len = std::strlen(r.prefix);
-        if (std::strncmp(name, r.prefix, len) != 0) continue;
-        const char* rest = name + len;
-        if (rest[0] == '\0') return NamedKey(r.key, ShiftMod);
-        if (rest[0] >= '2' && rest[0] <= '8' && rest[1] == '\0') return NamedKey(r.key, ModsOfParam(rest[0] - '0'));
-    }
-    return Unknown();
 }
 
 // The numbers of a parameter string "1;5" or "97:65;6": the first field of each, -1 when absent.
@@ -369,7 +268,7 @@ Logical Interpret(bool csi, const char* text, std::size_t len, char32_t final) {
     return Unknown();
 }
 
-std::size_t DecodeOne(const InputEvent* ev, std::size_t count, bool final, KeyFamily family, Logical& k);
+std::size_t DecodeOne(const InputEvent* ev, std::size_t count, bool final, Logical& k);
 
 // ev[0] is ESC and ev[1] is '[' or 'O'.
 std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, Logical& k) {
@@ -379,14 +278,10 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
         k = CharKey(ev[1].ch, AltMod);
         return 2;
     }
-    if (csi && IsChar(ev[2]) && ev[2].ch == U'[') {
+    if (csi && ev[2].ch == U'[') {
         // The Linux console's F1-F5: ESC [ [ A to E
         if (count == 3) {
             if (!final) return 0;
-            k = Unknown();
-            return 3;
-        }
-        if (!IsChar(ev[3])) {
             k = Unknown();
             return 3;
         }
@@ -397,7 +292,7 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
     std::size_t len = 0;
     bool tooLong = false;
     std::size_t i = 2;
-    for (; i < count && IsChar(ev[i]) && ev[i].ch >= 0x20 && ev[i].ch <= 0x3F; ++i) {
+    for (; i < count && ev[i].ch >= 0x20 && ev[i].ch <= 0x3F; ++i) {
         if (len < sizeof text) text[len++] = static_cast<char>(ev[i].ch);
         else tooLong = true;
     }
@@ -406,7 +301,7 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
         k = Unknown();
         return count;
     }
-    if (!IsChar(ev[i]) || ev[i].ch < 0x40 || ev[i].ch > 0x7E) {
+    if (ev[i].ch < 0x40 || ev[i].ch > 0x7E) {
         // broken off by something that cannot end a sequence: what came so far is one unknown key
         k = Unknown();
         return i;
@@ -415,25 +310,16 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
     return i + 1;
 }
 
-std::size_t DecodeOne(const InputEvent* ev, std::size_t count, bool final, KeyFamily family, Logical& k) {
-    if (!IsChar(ev[0])) {
-        k = NamedEvent(ev[0].name, family);
-        return 1;
-    }
+std::size_t DecodeOne(const InputEvent* ev, std::size_t count, bool final, Logical& k) {
     if (ev[0].ch != 27 || count == 1) {
         k = CharKey(ev[0].ch);
         return 1;
     }
     const InputEvent& next = ev[1];
-    if (!IsChar(next)) {
-        k = NamedEvent(next.name, family);
-        k.mods |= AltMod;
-        return 2;
-    }
     if (next.ch == U'[' || next.ch == U'O') return DecodeSequence(ev, count, final, k);
     if (next.ch == 27) {
         // ESC ESC: Alt with whatever the second ESC begins (Alt+Esc when nothing)
-        const std::size_t used = DecodeOne(ev + 1, count - 1, final, family, k);
+        const std::size_t used = DecodeOne(ev + 1, count - 1, final, k);
         if (used == 0) return 0;
         k.mods |= AltMod;
         return used + 1;
@@ -448,7 +334,7 @@ std::size_t DecodeKey(const InputEvent* events, std::size_t count, bool final, K
                       PcKey& key) {
     if (count == 0) return 0;
     Logical k;
-    const std::size_t used = DecodeOne(events, count, final, family, k);
+    const std::size_t used = DecodeOne(events, count, final, k);
     if (used == 0) return 0;
     heldMods = FoldMeta(heldMods);
     uint8_t extraFlags = 0;

@@ -1,19 +1,18 @@
-// Terminal input to PC key codes, as a pure function of what the terminal library handed over.
+// Terminal input to PC key codes, as a pure function of the characters the terminal sent.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace platform::ground {
 
-// One thing the terminal library gave: a character, or a key code given by its keyname()
-// ("KEY_UP", "KEY_F(13)", "kRIT5"): names, because the numbers of extended keys differ per TERM.
+// One character of the terminal's bytes, read as UTF-8 by the platform (a byte that begins no
+// character is U+FFFD); escape sequences come as their characters, one event each.
 struct InputEvent {
-    char32_t ch;       // the character when name is null
-    const char* name;  // the key's name, or nullptr for a character
+    char32_t ch;
 };
 
-// Where function-key numbers above 12 come from: xterm counts Shift+F1 as F13, the Linux console
-// counts Shift+F3 as F13 (and sends F11's bytes for Shift+F1).
+// The terminal sending: the Linux console sends F11's and F12's bytes for Shift+F1 and Shift+F2,
+// which only its shift state (heldMods) tells apart.
 enum class KeyFamily : uint8_t { Xterm, LinuxConsole };
 
 // xterm's modifier bits (its modifier parameter minus 1); Meta counts as Alt.
@@ -31,9 +30,12 @@ struct PcKey {
 // The extended code of a key the program does not know; no PC key has it.
 constexpr uint8_t UnknownKey = 0xFF;
 
-// Decodes the key at the front of events. heldMods are modifiers known from elsewhere (the Linux
-// console's shift state), added to what the key itself reports. Returns the events used; 0 when
-// the events end inside an escape sequence that may still go on (never when `final` is set).
+// Decodes the key at the front of events: a character, an escape sequence (xterm's, the VT220's,
+// the Linux console's, modifyOtherKeys, kitty's) or Esc before either (Alt), as one PC key; a
+// sequence or character no PC key has is UnknownKey, with the modifiers it reported. heldMods are
+// modifiers known from elsewhere (the Linux console's shift state), added to what the key itself
+// reports. Returns the events used; 0 when the events end inside an escape sequence that may
+// still go on (never when `final` is set). A lone Esc at the end is the Esc key at once.
 std::size_t DecodeKey(const InputEvent* events, std::size_t count, bool final, KeyFamily family, uint8_t heldMods,
                       PcKey& key);
 

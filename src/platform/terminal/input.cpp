@@ -47,7 +47,7 @@ uint8_t HeldMods() {
     return static_cast<uint8_t>(((bits & 1) ? ShiftMod : 0) | ((bits & 4) ? CtrlMod : 0) | ((bits & 8) ? AltMod : 0));
 }
 
-void AddEvent(char32_t ch) { Events[EventCount++] = {ch, nullptr}; }
+void AddEvent(char32_t ch) { Events[EventCount++] = {ch}; }
 
 std::size_t Utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
