@@ -24,7 +24,7 @@ void ReadFile(FileImage& image, const std::vector<std::string>& folder, std::str
     image.name = EntryFor(folder, name);
     if (image.name.empty()) return;
     levels::RecordFile file;
-    image.error = levels::OpenRecordFileToRead(file, image.name, 1);
+    image.error = -levels::OpenRecordFileToRead(file, image.name, 1);
     if (image.error != 0) return;
     image.size = levels::RecordCount(file);
     if (wholeOrNothing && image.size > most) image.error = EFBIG;
@@ -42,7 +42,7 @@ void ReadFile(FileImage& image, const std::vector<std::string>& folder, std::str
 void OpenOnly(FileImage& image, const std::string& entry) {
     image.asked = image.name = entry;
     levels::RecordFile file;
-    image.error = levels::OpenRecordFileToRead(file, entry, 1);
+    image.error = -levels::OpenRecordFileToRead(file, entry, 1);
     if (image.error != 0) return;
     image.size = levels::RecordCount(file);
     levels::CloseRecordFile(file);

@@ -63,22 +63,22 @@ int Options::Usage(const std::string& problem) const {
 ReadLock::ReadLock(const char* command, bool noWait, const std::string& folder) {
     int error = levels::LockSetToRead(false, folder);
     // A change takes a moment; only a longer wait is worth a line.
-    for (int tries = 0; error == EWOULDBLOCK && !noWait && tries < 25; ++tries) {
+    for (int tries = 0; error == -EWOULDBLOCK && !noWait && tries < 25; ++tries) {
         usleep(20000);
         error = levels::LockSetToRead(false, folder);
     }
-    if (error == EWOULDBLOCK && noWait) {
+    if (error == -EWOULDBLOCK && noWait) {
         std::fprintf(stderr, "kbm %s: a change is under way in this level set; nothing was read (without --no-wait, "
                              "kbm waits for it)\n", command);
         status_ = 1;
         return;
     }
-    if (error == EWOULDBLOCK) {
+    if (error == -EWOULDBLOCK) {
         std::fprintf(stderr, "kbm %s: another kbm is changing this level set; waiting for it to finish\n", command);
         error = levels::LockSetToRead(true, folder);
     }
     if (error != 0) {
-        std::fprintf(stderr, "kbm %s: the set's folder cannot be locked: %s\n", command, std::strerror(error));
+        std::fprintf(stderr, "kbm %s: the set's folder cannot be locked: %s\n", command, std::strerror(-error));
         status_ = 2;
     }
 }

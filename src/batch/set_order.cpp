@@ -138,10 +138,10 @@ public:
     explicit CommandLock(const char* command) {
         const int error = levels::LockSet(false);
         held_ = error == 0;
-        if (error == EWOULDBLOCK)
+        if (error == -EWOULDBLOCK)
             std::fprintf(stderr, "kbm %s: another kbm is working on the set in this folder; nothing changed\n", command);
         else if (error != 0)
-            std::fprintf(stderr, "kbm %s: the set's folder cannot be locked: %s\n", command, std::strerror(error));
+            std::fprintf(stderr, "kbm %s: the set's folder cannot be locked: %s\n", command, std::strerror(-error));
     }
     ~CommandLock() {
         if (held_) levels::UnlockSet();

@@ -45,7 +45,7 @@ bool ReadImages(const SetChange& change, Journal& journal, std::map<std::string,
             const int fd = platform::OpenFile(name, platform::OpenMode::ReadWrite);
             if (!failure.Check(fd, "open", name)) return nullptr;
             fds[name] = fd;
-            if (!failure.Check(-HoldFileForEditing(fd), "lock", name)) return nullptr;
+            if (!failure.Check(HoldFileForEditing(fd), "lock", name)) return nullptr;
             const long size = platform::FileSize(fd);
             if (!failure.Check(size, "size", name)) return nullptr;
             const platform::EntryStamp led = platform::StampOfFile(fd);

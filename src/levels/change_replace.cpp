@@ -46,7 +46,7 @@ ChangeResult ApplyReplaces(const SetChange& change) {
         if (target.exists) {
             const int fd = platform::OpenFile(r.file, platform::OpenMode::Read);
             if (fd >= 0) held.push_back(fd);
-            if (!failure.Check(fd, "open", r.file) || !failure.Check(-HoldFileForEditing(fd), "lock", r.file)) {
+            if (!failure.Check(fd, "open", r.file) || !failure.Check(HoldFileForEditing(fd), "lock", r.file)) {
                 CloseAll(held);
                 return failure.Result(true);
             }

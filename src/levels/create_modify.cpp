@@ -36,11 +36,11 @@ void AskLayoutFile() {
     FileName = "KB";
     AskFileName();
     const int locked = LockSet(false);
-    if (locked != 0) FileError(locked, "lock", ".");
+    if (locked != 0) FileError(-locked, "lock", ".");
     if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
     OpenLayoutFile(LevelFile, FileName.View());
     const int held = HoldFileForEditing(LevelFile.descriptor);
-    if (held != 0) FileError(held, "lock", LevelFile.name);
+    if (held != 0) FileError(-held, "lock", LevelFile.name);
     ShareSetLock(true);
 }
 

@@ -10,12 +10,12 @@ void OpenLayoutFile(LayoutFile& file, std::string_view name) {
     if (match.found) {
         // A file that is there but cannot be written is an error, never a reason to replace it.
         const int error = OpenRecordFile(file, match.name, LayoutRowSize);
-        if (error != 0) FileError(error, "open", match.name);
+        if (error != 0) FileError(-error, "open", match.name);
         return;
     }
     const std::string typed(name);
     const int error = CreateRecordFile(file, typed, LayoutRowSize);
-    if (error != 0) FileError(error, "create", typed);
+    if (error != 0) FileError(-error, "create", typed);
 }
 
 long LevelCount(LayoutFile& file) { return RecordCount(file) / RowsPerLevel; }

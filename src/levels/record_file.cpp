@@ -70,8 +70,7 @@ void FileError(int number, const char* operation, const std::string& name) {
     screen::RunTimeError(number, place, advice);
 }
 
-// The exact name is looked up first, so the folder is read only when the name's case differs
-// (a folder of many files is read once per name, at most).
+// The report of a change that failed says whether the set is as it was or is put back at the next start.
 void ChangeError(const ChangeResult& result) {
     char place[200];
     const std::string name = result.file == "." ? std::string("the current folder") : result.file;
@@ -88,6 +87,8 @@ void ChangeError(const ChangeResult& result) {
     screen::RunTimeError(result.error, place, advice);
 }
 
+// The exact name is looked up first, so the folder is read only when the name's case differs
+// (a folder of many files is read once per name, at most).
 EntryMatch FindEntry(std::string_view name) {
     EntryMatch match;
     if (name.empty()) return match;
@@ -128,7 +129,7 @@ void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 int Open(RecordFile& file, const std::string& name, int recordSize, platform::OpenMode mode) {
     IgnoreFileSizeSignal();
     const int fd = platform::OpenFile(name, mode);
-    if (fd < 0) return -fd;
+    if (fd < 0) return fd;
     file.descriptor = fd;
     file.recordSize = recordSize;
     file.position = 0;
@@ -148,7 +149,7 @@ int OpenRecordFileToRead(RecordFile& file, const std::string& name, int recordSi
 }
 
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize) {
-    if (name.empty() || name.find('/') != std::string::npos) return EINVAL;
+    if (name.empty() || name.find('/') != std::string::npos) return -EINVAL;
     return Open(file, name, recordSize, platform::OpenMode::CreateNew);
 }
 
@@ -198,12 +199,5 @@ void DropRecordFile(RecordFile& file) {
     file = RecordFile();
 }
 
-int RenameEntry(const std::string& from, const std::string& to) { return -platform::RenameEntry(from, to); }
-
-long long FileIdentity(const std::string& name) { return platform::FileIdentity(name); }
-
-int FolderWritable() { return -platform::FolderWritable(); }
-
-std::string FolderPath() { return platform::FolderPath(); }
 
 }  // namespace levels

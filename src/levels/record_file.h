@@ -28,12 +28,13 @@ EntryMatch FindEntry(std::string_view name);
 // Every entry of the current directory but "." and "..", in the order the folder gives them.
 std::vector<std::string> ListFolder();
 
-// Opens an existing file for reading and writing; returns 0 or the system's error number.
+// Opens an existing file for reading and writing; returns 0 or the negated system error number, as
+// every call of the level files does.
 int OpenRecordFile(RecordFile& file, const std::string& name, int recordSize);
 // Opens an existing file only to read it (a level count needs no right to write).
 int OpenRecordFileToRead(RecordFile& file, const std::string& name, int recordSize);
-// Creates a new empty file (never replacing one) in the current directory; returns 0 or the system's
-// error number (EINVAL for an empty name or one with a path separator).
+// Creates a new empty file (never replacing one) in the current directory; 0 or the negated error
+// (-EINVAL for an empty name or one with a path separator).
 int CreateRecordFile(RecordFile& file, const std::string& name, int recordSize);
 
 long RecordCount(RecordFile& file);
@@ -43,15 +44,6 @@ void WriteRecord(RecordFile& file, const void* record);  // 101 when fewer bytes
 void CloseRecordFile(RecordFile& file);                   // written data reach the disk first
 // Lets go of a file without flushing or checking: a fresh start after a failure ended the program.
 void DropRecordFile(RecordFile& file);
-// Renames `from` to `to`; returns 0 or the system's error number. Never replaces an existing `to`.
-int RenameEntry(const std::string& from, const std::string& to);
-
-// What the file of that entry is, across its names (its inode); negative when there is none.
-long long FileIdentity(const std::string& name);
-// 0 when entries of the current folder may be made and renamed, else the system's error number.
-int FolderWritable();
-// The current folder's path; empty when it cannot be told.
-std::string FolderPath();
 
 // Ends the program with the run-time error report for an operation on a file.
 [[noreturn]] void FileError(int number, const char* operation, const std::string& name);

@@ -12,8 +12,6 @@ namespace levels {
 
 namespace {
 
-int LocksHeld = 0;
-
 // The same change of whole files made as writes in place.
 SetChange AsWrites(const SetChange& change) {
     SetChange writes;
@@ -51,32 +49,16 @@ ChangeResult ApplyChange(const SetChange& change) {
     return replaced.error == ReplaceNotPossible ? ApplyWrites(AsWrites(change)) : replaced;
 }
 
-int LockSet(bool wait) {
-    const int error = -platform::LockFolder(wait);
-    if (error == 0) ++LocksHeld;
-    return error;
-}
+int LockSet(bool wait) { return platform::LockFolder(wait); }
 
-int LockSetToRead(bool wait, const std::string& folder) {
-    const int error = -platform::LockFolderToRead(wait, folder);
-    if (error == 0) ++LocksHeld;
-    return error;
-}
+int LockSetToRead(bool wait, const std::string& folder) { return platform::LockFolderToRead(wait, folder); }
 
-void ShareSetLock(bool shared) {
-    if (LocksHeld > 0) platform::RelockFolder(!shared);
-}
+void ShareSetLock(bool shared) { platform::RelockFolder(!shared); }
 
-void UnlockSet() {
-    if (LocksHeld == 0) return;
-    --LocksHeld;
-    platform::UnlockFolder();
-}
+void UnlockSet() { platform::UnlockFolder(); }
 
-int HoldFileForEditing(int fd) { return -platform::LockFile(fd); }
+int HoldFileForEditing(int fd) { return platform::LockFile(fd); }
 
-void ResetSetChangeState() {
-    while (LocksHeld > 0) UnlockSet();
-}
+void ResetSetChangeState() { platform::ReleaseFolderLocks(); }
 
 }  // namespace levels

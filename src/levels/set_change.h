@@ -82,10 +82,11 @@ JournalReport InspectJournal();
 
 // One kbm changes a set at a time: an advisory lock on the set's folder, held exclusively from the
 // first read of a changing command to its last close. wait: block until the other kbm lets go; else
-// EWOULDBLOCK when another kbm is changing the set (a reader is waited for: it reads for a moment).
+// -EWOULDBLOCK when another kbm is changing the set (a reader is waited for: it reads for a moment).
+// These, like every call of the level files, return 0 or the negated system error number.
 int LockSet(bool wait);
 // Held shared by a reader while it reads, so that it sees the set whole: before a change or after
-// it. EWOULDBLOCK when not waiting and a change is being made.
+// it. -EWOULDBLOCK when not waiting and a change is being made.
 int LockSetToRead(bool wait, const std::string& folder = ".");
 // The lock held made shared (a Create or Modify while a person types: readers read on, changes of
 // other kbm are refused) or exclusive again (while it writes a row).
@@ -93,7 +94,7 @@ void ShareSetLock(bool shared);
 void UnlockSet();
 // A file held open by a Create or Modify while a person types keeps its own lock too: a change of
 // another kbm that would write it is refused (EWOULDBLOCK) even in the moments the set's lock changes
-// hands. 0 or EWOULDBLOCK.
+// hands. 0 or -EWOULDBLOCK.
 int HoldFileForEditing(int fd);
 
 // Ends the program with the run-time error report of a change that failed, saying whether the set

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "levels/levels_state.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 
@@ -22,7 +23,7 @@ constexpr uint8_t MissingBackground = 1;  // blue
 
 // The folder as the user would type it; a name the report could not show as it is stays unnamed.
 std::string CurrentFolder() {
-    const std::string path = FolderPath();
+    const std::string path = platform::FolderPath();
     if (path.empty() || path.size() >= 200) return "the current folder";
     for (char c : path)
         if (c < 0x20 || c > 0x7E) return "the current folder";
@@ -46,10 +47,10 @@ std::string CurrentFolder() {
     platform::EndProgram(0);
 }
 
-// Opens the entry `name` stands for; 0 or the system's error number.
+// Opens the entry `name` stands for; 0 or the negated error.
 int OpenFound(RecordFile& file, const std::string& name, int recordSize) {
     const EntryMatch entry = FindEntry(name);
-    if (!entry.found) return ENOENT;
+    if (!entry.found) return -ENOENT;
     return OpenRecordFile(file, entry.name, recordSize);
 }
 
@@ -90,7 +91,7 @@ bool MoveFileExists(const std::string& name) { return FindEntry(name).found; }
 void OpenScoreboard(RecordFile& file, const std::string& name) {
     const int error = OpenFound(file, name, ScoreboardRecordSize);
     if (error != 0)
-        Missing("Scoreboard file " + name + " missing. Program terminated.", name, error, "scoreboard file there");
+        Missing("Scoreboard file " + name + " missing. Program terminated.", name, -error, "scoreboard file there");
 }
 
 void OpenBestScores(RecordFile& file) {
@@ -103,7 +104,7 @@ void OpenBestScores(RecordFile& file) {
             error = EBUSY;
             continue;
         }
-        error = entry.found ? OpenRecordFile(file, entry.name, BestScoresRecordSize) : ENOENT;
+        error = entry.found ? -OpenRecordFile(file, entry.name, BestScoresRecordSize) : ENOENT;
         if (error == 0) return;
     }
     BestScoresAttempts = BestScoresTries;

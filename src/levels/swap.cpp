@@ -13,6 +13,7 @@
 #include "levels/set_change.h"
 #include "levels/set_files.h"
 #include "levels/swap.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "screen/console.h"
 #include "shell/main_areas.h"
@@ -48,8 +49,8 @@ std::string AskName(const char* offered, const shell::MainField& field, bool asT
 bool SameFile(const std::string& a, const std::string& b) {
     const EntryMatch first = FindEntry(a), second = FindEntry(b);
     if (first.name == second.name) return true;
-    const long long id = FileIdentity(first.name);
-    return id >= 0 && id == FileIdentity(second.name);
+    const long long id = platform::FileIdentity(first.name);
+    return id >= 0 && id == platform::FileIdentity(second.name);
 }
 
 // The prompt has found the name; a swap never makes a file, so one gone since is an error.
@@ -57,7 +58,7 @@ void OpenExistingLayout(LayoutFile& file, const std::string& name) {
     const EntryMatch entry = FindEntry(name);
     if (!entry.found) FileError(ENOENT, "open", name);
     const int error = OpenRecordFile(file, entry.name, LayoutRowSize);
-    if (error != 0) FileError(error, "open", entry.name);
+    if (error != 0) FileError(-error, "open", entry.name);
 }
 
 // Each answer opens the files as the swap will, so a file that refuses writing is reported there.
@@ -67,7 +68,7 @@ long LevelsIn(const std::string& name, bool toRead = false) {
     if (!entry.found) FileError(ENOENT, "open", name);
     const int error = toRead ? OpenRecordFileToRead(file, entry.name, LayoutRowSize)
                              : OpenRecordFile(file, entry.name, LayoutRowSize);
-    if (error != 0) FileError(error, "open", entry.name);
+    if (error != 0) FileError(-error, "open", entry.name);
     const long count = LevelCount(file);
     CloseLayoutFile(file);
     return count;
@@ -113,7 +114,7 @@ void PlanMoveFiles() {
         Change.renames = {{tEntry.name, f}};
     }
     if (Change.renames.empty()) return;
-    if (const int error = FolderWritable()) FileError(error, "rename", Change.renames[0].from);
+    if (const int error = platform::FolderWritable()) FileError(-error, "rename", Change.renames[0].from);
 }
 
 std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
@@ -208,7 +209,7 @@ void SwapLevels() {
 
     // One kbm at a time changes a set: from the first open to the last close.
     const int locked = LockSet(false);
-    if (locked != 0) FileError(locked, "lock", ".");
+    if (locked != 0) FileError(-locked, "lock", ".");
     PlanSwap();
     const ChangeResult result = ApplyChange(Change);
     UnlockSet();

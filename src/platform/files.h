@@ -1,7 +1,9 @@
-// The files of the current folder, as the level-file layer reaches them. Defined twice, like
-// platform.h: with the system calls (platform/terminal) and over the same calls with counting and
-// injected crashes, errors and power cuts (platform/fake). Results: 0 or more on success, otherwise
-// the negated system error number.
+// The files of the current folder, as the level-file layer reaches them: the types here, the calls in
+// file_calls.h, declared once and defined twice, like platform.h: with the system calls
+// (platform/system, compiled into the real kbm as these very functions) and over the same calls with
+// counting and injected crashes, errors and power cuts (platform/fake, which reaches the system's
+// under platform::system). Results: 0 or more on success, otherwise the negated system error number,
+// the one convention of every layer above too.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,24 +16,7 @@ enum class OpenMode { Read, ReadWrite, CreateNew, CreatePrivate };
 // Whether a symbolic link in the name's place is followed (a layout file may be one) or refused
 // with -ELOOP (every name a journal gives, unless it recorded a link).
 enum class Links { Follow, Refuse };
-// Opens only a regular file, and never blocks (a FIFO is refused at once). A descriptor.
-int OpenFile(const std::string& name, OpenMode mode, Links links = Links::Follow);
-long ReadAt(int fd, void* bytes, std::size_t count, long offset);
-long WriteAt(int fd, const void* bytes, std::size_t count, long offset);
-long FileSize(int fd);
-int TruncateFile(int fd, long size);
-// The file's data reach the disk.
-int FlushFile(int fd);
-int CloseFile(int fd);
-
 enum class EntryKind { None, File, Folder, Other };
-// What the entry of exactly this name is (not following a symbolic link to a folder elsewhere:
-// a link is what it points to).
-EntryKind KindOf(const std::string& name);
-// What stays the same for a file across renames (its inode); negative when there is no such entry.
-long long FileIdentity(const std::string& name);
-// Whether the entry itself is a symbolic link.
-bool IsSymbolicLink(const std::string& name);
 
 // What the file system tells of an entry, and of a file, without reading it.
 struct EntryStamp {
@@ -40,55 +25,7 @@ struct EntryStamp {
     long long size = 0, modified = 0;  // modified: nanoseconds since 1970
     unsigned owner = 0, group = 0, mode = 0;  // mode: the permission bits
 };
-// The entry itself, a symbolic link not followed.
-EntryStamp StampOf(const std::string& name);
-// Where the entry leads, a symbolic link followed.
-EntryStamp StampOfTarget(const std::string& name);
-EntryStamp StampOfFile(int fd);
-EntryStamp StampOfFolder();
-// False on a file system without owners and permission bits of its own (FAT, exFAT): every entry
-// there has the owner and the mode the mount gives, and file numbers change from one mount to the next.
-bool FolderIsUnixLike();
-// The user kbm runs as (its effective user ID).
-unsigned RunningUser();
-// Whether kbm may give a file of its own this owner and group (root may; others only their own user
-// and one of their groups).
-bool MayOwn(unsigned owner, unsigned group);
-// A user's name for messages ("uid 1234" where it has none).
-std::string UserName(unsigned user);
-// Every entry's name but "." and "..", in the folder's order; one read of the folder.
-int ReadFolder(std::vector<std::string>& names);
-// Never replaces an existing `to`.
-int RenameEntry(const std::string& from, const std::string& to);
-int RemoveEntry(const std::string& name);
-// Puts `from` in the place of `to` in one step, replacing it: a whole new file for an old one.
-int ReplaceEntry(const std::string& from, const std::string& to);
-// A second name for an existing file (a hard link); never replaces an existing `name`. -EPERM,
-// -EOPNOTSUPP or -ENOSYS where the file system has no such links.
-int LinkEntry(const std::string& existing, const std::string& name);
-// Gives the file open as `fd` the permission bits (rwx for owner, group, others) of the file `model`.
-int CopyMode(const std::string& model, int fd);
-// Gives the file open as `fd` the owner and group of `model` where they differ; -EPERM where this
-// user may not.
-int CopyOwner(const std::string& model, int fd);
-// The folder's entries (new names, removed ones) reach the disk.
-int FlushFolder();
-// 0 when this process may make and rename entries in the folder, else the negated reason.
-int FolderWritable();
-// The folder's path for messages; empty when it cannot be told.
-std::string FolderPath();
 
-// An advisory lock on the folder itself, shared by every kbm on the set: exclusive while a change is
-// made. wait: block until the holder lets go; otherwise -EWOULDBLOCK when another writer holds it
-// (readers hold it a moment only: they are waited for). 0 or the negated error.
-int LockFolder(bool wait);
-// The same lock shared, by a reader of the set in `folder`: no change is made meanwhile.
-int LockFolderToRead(bool wait, const std::string& folder = ".");
-// The lock held made exclusive (waiting for readers) or shared again.
-int RelockFolder(bool exclusive);
-void UnlockFolder();
-// An exclusive lock on one open file, never waited for: held by a command that keeps the file open
-// while a person types. 0 or -EWOULDBLOCK; it ends when the descriptor is closed.
-int LockFile(int fd);
+#include "platform/file_calls.h"
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "levels/record_file.h"
+#include "platform/files.h"
 #include "levels_test_support.h"
 
 namespace {
@@ -72,11 +73,11 @@ TEST_F(RecordFileTest, OpeningAndCreatingReportTheSystemsErrorAndNeverReplace) {
     PutFile("THERE", "keep");
     mkdir("DIR", 0755);
     RecordFile file;
-    EXPECT_EQ(levels::OpenRecordFile(file, "MISSING", 15), ENOENT);
-    EXPECT_EQ(levels::OpenRecordFile(file, "DIR", 15), EISDIR);
-    EXPECT_EQ(levels::CreateRecordFile(file, "THERE", 15), EEXIST);
-    EXPECT_EQ(levels::CreateRecordFile(file, "", 15), EINVAL);
-    EXPECT_EQ(levels::CreateRecordFile(file, "../ELSEWHERE", 15), EINVAL);
+    EXPECT_EQ(levels::OpenRecordFile(file, "MISSING", 15), -ENOENT);
+    EXPECT_EQ(levels::OpenRecordFile(file, "DIR", 15), -EISDIR);
+    EXPECT_EQ(levels::CreateRecordFile(file, "THERE", 15), -EEXIST);
+    EXPECT_EQ(levels::CreateRecordFile(file, "", 15), -EINVAL);
+    EXPECT_EQ(levels::CreateRecordFile(file, "../ELSEWHERE", 15), -EINVAL);
     EXPECT_EQ(file.descriptor, -1);
     EXPECT_EQ(FileBytes("THERE"), "keep");
     EXPECT_FALSE(Exists("MISSING"));
@@ -105,13 +106,13 @@ TEST_F(RecordFileTest, ReadingPastTheEndEndsTheProgramWith100) {
 TEST_F(RecordFileTest, RenameNeverReplacesAnExistingName) {
     PutFile("FROM", "from");
     PutFile("TO", "to");
-    EXPECT_EQ(levels::RenameEntry("FROM", "TO"), EEXIST);
+    EXPECT_EQ(platform::RenameEntry("FROM", "TO"), -EEXIST);
     EXPECT_EQ(FileBytes("FROM"), "from");
     EXPECT_EQ(FileBytes("TO"), "to");
-    EXPECT_EQ(levels::RenameEntry("FROM", "NEW"), 0);
+    EXPECT_EQ(platform::RenameEntry("FROM", "NEW"), 0);
     EXPECT_FALSE(Exists("FROM"));
     EXPECT_EQ(FileBytes("NEW"), "from");
-    EXPECT_EQ(levels::RenameEntry("GONE", "OTHER"), ENOENT);
+    EXPECT_EQ(platform::RenameEntry("GONE", "OTHER"), -ENOENT);
 }
 
 // A file-size limit stands in for a full disk: the write that does not fit ends the program with

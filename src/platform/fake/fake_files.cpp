@@ -21,7 +21,6 @@ long BytesWritten = 0;
 namespace {
 
 std::map<int, std::string> OpenNames;  // descriptor -> the name it was opened by
-int LockDepth = 0;
 
 // Contents as they stand on the disk, for files written since their last flush.
 std::map<std::string, std::string> Durable;
@@ -102,7 +101,7 @@ int Count() {
         CutPower(FileFaults.power);
         for (const auto& open : OpenNames) platform::system::CloseFile(open.first);
         OpenNames.clear();
-        for (; LockDepth > 0; --LockDepth) platform::system::UnlockFolder();
+        platform::system::ReleaseFolderLocks();
         ForgetPending();
         throw Crashed{FileOperations};
     }
@@ -122,7 +121,7 @@ void ResetFiles() {
     BytesWritten = 0;
     for (const auto& open : OpenNames) platform::system::CloseFile(open.first);
     OpenNames.clear();
-    for (; LockDepth > 0; --LockDepth) platform::system::UnlockFolder();
+    platform::system::ReleaseFolderLocks();
     ForgetPending();
 }
 
@@ -272,26 +271,11 @@ int FlushFolder() {
 int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }
 
-int LockFolder(bool wait) {
-    const int result = system::LockFolder(wait);
-    if (result == 0) ++LockDepth;
-    return result;
-}
-
-int LockFolderToRead(bool wait, const std::string& folder) {
-    const int result = system::LockFolderToRead(wait, folder);
-    if (result == 0) ++LockDepth;
-    return result;
-}
-
-int LockFile(int fd) { return system::LockFile(fd); }
-
+int LockFolder(bool wait) { return system::LockFolder(wait); }
+int LockFolderToRead(bool wait, const std::string& folder) { return system::LockFolderToRead(wait, folder); }
 int RelockFolder(bool exclusive) { return system::RelockFolder(exclusive); }
-
-void UnlockFolder() {
-    if (LockDepth == 0) return;
-    --LockDepth;
-    system::UnlockFolder();
-}
+void UnlockFolder() { system::UnlockFolder(); }
+void ReleaseFolderLocks() { system::ReleaseFolderLocks(); }
+int LockFile(int fd) { return system::LockFile(fd); }
 
 }  // namespace platform

@@ -1,4 +1,6 @@
-// The file interface over the system calls, for the current folder; both platforms build on it.
+// The file interface over the system calls, for the current folder. Compiled twice: into the real
+// kbm as platform's own calls (KBM_FILE_CALLS=platform), and as platform::system for the in-memory
+// platform to wrap.
 #include "platform/system/files.h"
 
 #include <dirent.h>
@@ -12,7 +14,11 @@
 #include <cerrno>
 #include <climits>
 
-namespace platform::system {
+#ifndef KBM_FILE_CALLS
+#define KBM_FILE_CALLS platform::system
+#endif
+
+namespace KBM_FILE_CALLS {
 
 namespace {
 int LockFd = -1;
@@ -267,4 +273,8 @@ void UnlockFolder() {
     LockFd = -1;
 }
 
-}  // namespace platform::system
+void ReleaseFolderLocks() {
+    while (LockDepth > 0) UnlockFolder();
+}
+
+}  // namespace KBM_FILE_CALLS
