@@ -13,6 +13,7 @@
 
 #include "fuzz_support.h"
 #include "levels/create_modify.h"
+#include "levels/row_codec.h"
 #include "levels/level_commands.h"
 #include "levels/levels_state.h"
 #include "levels/row_entry.h"
@@ -77,14 +78,14 @@ void CheckDecoder(const uint8_t* record) {
     // Exactly one record's bytes on the heap: the sanitizer reports any read beyond them.
     std::unique_ptr<levels::LayoutRow> row(new levels::LayoutRow);
     std::memcpy(row.get(), record, RowBytes);
-    const levels::DecodedRow decoded = levels::DecodeRow(*row);
+    const levels::OfferedRow decoded = levels::OfferedShapes(*row);
     const Expected e = Decode(record);
-    const std::string what = "record " + Hex(record, RowBytes) + "decoded \"" + decoded.codes.Str() + "\" \"" +
-                             decoded.shapes.Str() + "\"";
-    FUZZ_CHECK(decoded.codes.Length() <= 14, what);
-    FUZZ_CHECK(decoded.codes.Length() == 2 * decoded.shapes.Length(), what);
-    FUZZ_CHECK(decoded.codes.View() == e.codes, what + ", expected \"" + e.codes + "\"");
-    FUZZ_CHECK(decoded.shapes.View() == e.shapes, what + ", expected \"" + e.shapes + "\"");
+    const std::string what = "record " + Hex(record, RowBytes) + "decoded \"" + decoded.codes + "\" \"" +
+                             decoded.shapes + "\"";
+    FUZZ_CHECK(decoded.codes.size() <= 14, what);
+    FUZZ_CHECK(decoded.codes.size() == 2 * decoded.shapes.size(), what);
+    FUZZ_CHECK(decoded.codes == e.codes, what + ", expected \"" + e.codes + "\"");
+    FUZZ_CHECK(decoded.shapes == e.shapes, what + ", expected \"" + e.shapes + "\"");
 }
 
 // A valid row in stored form: even length 8 to 14, shape pairs filling 7 cells, blanks after.

@@ -8,52 +8,27 @@
 
 #include "batch/level_set.h"
 #include "levels/layout_file.h"
-#include "levels/row_entry.h"
+#include "levels/row_codec.h"
 #include "levels/set_files.h"
 #include "levels/shown_text.h"
 
 namespace batch {
+
+using levels::RawRowText;
+using levels::RowRecord;
+using levels::RowText;
+using levels::Words;
 
 namespace {
 
 constexpr int RecordSize = levels::LayoutRowSize;
 constexpr int TextSize = RecordSize - 1;
 
-int CodeNumber(char first, char second) {
-    for (int colour = 0; colour < 16; ++colour)
-        if (levels::ColourCodes[colour][0] == first && levels::ColourCodes[colour][1] == second) return colour;
-    return -1;
-}
-
-std::string Hex(std::string_view bytes) {
-    static const char Digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char c : bytes) {
-        text += Digits[c >> 4];
-        text += Digits[c & 15];
-    }
-    return text;
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// The first three words of a line: no line of the form has more, and a line of a million words
-// costs no more than one of three.
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size() && words.size() < 3) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        const std::size_t from = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > from) words.push_back(line.substr(from, i - from));
-    }
-    return words;
 }
 
 // A whole number from 1 to 9999 written without a sign or leading zeros; 0 otherwise.
@@ -68,72 +43,6 @@ long LevelNumberOf(std::string_view word) {
 }
 
 }  // namespace
-
-std::string RowText(std::string_view record) {
-    if (record.size() != RecordSize) return "";
-    levels::LayoutRow row;
-    std::memcpy(&row, record.data(), RecordSize);
-    const DecodedRow decoded = DecodeRow(row);
-    if (!decoded.Ok()) return "";
-    // Typed again, the row must come back as these very bytes (blanks after the text).
-    const levels::LayoutRow again = levels::MakeLayoutRow(EncodeShapes(decoded.shapes));
-    if (std::memcmp(&again, &row, RecordSize) != 0) return "";
-    std::string codes, shapes;
-    for (const Shape& shape : decoded.shapes) {
-        codes += ColourCode(shape.colour);
-        shapes += shape.cells == 2 ? 'R' : 'S';
-    }
-    return codes + " " + shapes;
-}
-
-std::string RowRecord(std::string_view text, std::string& why) {
-    const std::vector<std::string_view> words = Words(text);
-    if (words.size() != 2) {
-        why = "a row is its colour codes, a blank and its shapes, as BKBLGRCY SRRR";
-        return "";
-    }
-    std::string codes(words[0]), shapes(words[1]);
-    for (char& c : codes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (char& c : shapes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (codes.size() % 2 != 0 || codes.size() < 8 || codes.size() > TextSize) {
-        why = "\"" + levels::ShownText(words[0]) + "\" is not 4 to 7 colour codes of two letters";
-        return "";
-    }
-    if (shapes.size() != codes.size() / 2) {
-        why = std::to_string(codes.size() / 2) + " colours but " + std::to_string(shapes.size()) + " shapes";
-        return "";
-    }
-    std::string stored;
-    int cells = 0;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        const int colour = CodeNumber(codes[2 * i], codes[2 * i + 1]);
-        if (colour < 0) {
-            why = "\"" + levels::ShownText(words[0].substr(2 * i, 2)) + "\" is not a colour code";
-            return "";
-        }
-        if (shapes[i] != 'S' && shapes[i] != 'R') {
-            why = "\"" + levels::ShownText(words[1].substr(i, 1)) + "\" is not a shape: S for a square, R for a rectangle";
-            return "";
-        }
-        const bool rectangle = shapes[i] == 'R';
-        if (rectangle && colour == 0) {
-            why = "black (BK) must be a square";
-            return "";
-        }
-        cells += rectangle ? 2 : 1;
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02d", colour + (rectangle ? 20 : 0));
-        stored += pair;
-    }
-    if (cells != 7) {
-        why = "the shapes fill " + std::to_string(cells) + " cells, not 7";
-        return "";
-    }
-    const levels::LayoutRow row = levels::MakeLayoutRow(stored);
-    return std::string(reinterpret_cast<const char*>(&row), RecordSize);
-}
-
-std::string RawRowText(std::string_view bytes) { return "raw " + Hex(bytes); }
 
 SectionText LayoutSectionText(const std::string& bytes, bool raw) {
     SectionText section;

@@ -15,17 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "levels/row_codec.h"
+
 namespace batch {
 
 inline constexpr char LayoutTextFirstLine[] = "kbm layouts 1";
 
-// A stored row as typed ("BKBLGRCY SRRR"); empty when the bytes are not exactly what typing it
-// would store, which then only a raw line can carry.
-std::string RowText(std::string_view record);
-// The 15 stored bytes of a typed row; empty, with the reason in `why`, when it is no valid row.
-std::string RowRecord(std::string_view text, std::string& why);
-// "raw " and the bytes in hex.
-std::string RawRowText(std::string_view bytes);
+// A row's typed form and back (RowText, RowRecord, RawRowText) are the row codec's.
+using levels::RawRowText;
+using levels::RowRecord;
+using levels::RowText;
 
 // One layout file's bytes as the lines of a section, after its `start`, `end` or `layout` line.
 // A row of a level that does not decode is written raw when `raw` is set; otherwise it is reported

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "levels/layout_file.h"
+#include "levels/row_codec.h"
 #include "levels/set_files.h"
 
 namespace batch {
@@ -97,53 +98,17 @@ int MoveFileLevel(const std::string& entry, int& digits);
 // The folder's entry for `name` among `folder`: an exact match, else the first regardless of case.
 std::string EntryFor(const std::vector<std::string>& folder, std::string_view name);
 
-// ---- rows ------------------------------------------------------------------------------------------
-
-// Why a stored row does not decode, the first fault from the left.
-enum class RowFault : uint8_t {
-    None,
-    Length,          // the length byte is not an even number from 8 to 14
-    NotColour,       // a pair that is no colour code: not two digits reading 00-15 or 21-35
-    BlackRectangle,  // the pair 20
-    Cells,           // the shapes fill fewer or more than 7 cells
-};
-
-struct Shape {
-    uint8_t colour = 0;  // 0-15
-    uint8_t cells = 1;   // 1 a square, 2 a rectangle
-};
-
-struct DecodedRow {
-    RowFault fault = RowFault::None;
-    int length = 0;      // the length byte
-    int pair = 0;        // NotColour, BlackRectangle: the pair's place, from 1
-    std::string text;    // the row text as stored (at most 14 bytes; the length byte's worth where it is sane)
-    int cells = 0;       // Cells: how many the shapes fill
-    std::vector<Shape> shapes;
-
-    bool Ok() const { return fault == RowFault::None; }
-};
-
-DecodedRow DecodeRow(const levels::LayoutRow& row);
-// Stored bytes as a message shows them: printable ASCII as it is; quotes, backslashes and the rest
-// as \xHH.
-std::string Printable(std::string_view bytes);
-// One line for the user: why the row does not decode ("" for a row that does).
-std::string DescribeFault(const DecodedRow& row);
-
-// The two-letter code of a PC colour ("BK" ... "WH").
-const char* ColourCode(int colour);
-// The stored text of a row of shapes: "00212223".
-std::string EncodeShapes(const std::vector<Shape>& shapes);
-
-// A board row as seven cells: each cell's colour and whether it starts its shape.
-struct BoardCell {
-    uint8_t colour = 0;
-    bool first = true;   // false for the right half of a rectangle
-};
-struct BoardRow {
-    BoardCell cells[7];
-};
-BoardRow CellsOf(const DecodedRow& row);  // only for a row that decodes
+// The rows, in the words of the one row codec.
+using levels::BoardCell;
+using levels::BoardRow;
+using levels::CellsOf;
+using levels::ColourCode;
+using levels::DecodedRow;
+using levels::DecodeRow;
+using levels::DescribeFault;
+using levels::EncodeShapes;
+using levels::Printable;
+using levels::RowFault;
+using levels::Shape;
 
 }  // namespace batch

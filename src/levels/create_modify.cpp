@@ -5,6 +5,7 @@
 
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
+#include "levels/row_codec.h"
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
 #include "platform/files.h"
@@ -73,24 +74,6 @@ long AskModifiedLevel() {
 
 }  // namespace
 
-DecodedRow DecodeRow(const LayoutRow& row) {
-    DecodedRow decoded;
-    const int usable = row.length < 14 ? row.length : 14;
-    int cells = 0;
-    for (int at = 0; at + 2 <= usable && cells < 7; at += 2) {
-        const char first = row.text[at], second = row.text[at + 1];
-        if (first < '0' || first > '3' || second < '0' || second > '9') break;
-        const bool rectangle = first >= '2';
-        const int colour = (first - (rectangle ? '2' : '0')) * 10 + (second - '0');
-        if (colour > 15 || (rectangle && colour == 0)) break;
-        decoded.codes.Append(ColourCodes[colour][0]);
-        decoded.codes.Append(ColourCodes[colour][1]);
-        decoded.shapes.Append(rectangle ? 'R' : 'S');
-        cells += rectangle ? 2 : 1;
-    }
-    return decoded;
-}
-
 void CreateLevel() {
     AskLayoutFile();
     char number[24];
@@ -130,16 +113,15 @@ void ModifyLevel() {
     LayoutRow row;
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         ReadRow(LevelFile, row);
-        const DecodedRow decoded = DecodeRow(row);
-        LevelShapes[RowNumber] = decoded.shapes.View();
-        screen::WriteTextAt(shell::area::BoardColumn, shell::area::UpperBoardRow - 1 + RowNumber,
-                            decoded.codes.View());
+        const OfferedRow decoded = OfferedShapes(row);
+        LevelShapes[RowNumber] = decoded.shapes;
+        screen::WriteTextAt(shell::area::BoardColumn, shell::area::UpperBoardRow - 1 + RowNumber, decoded.codes);
     }
 
     GoToLevel(LevelFile, level);
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         ReadRow(LevelFile, row);
-        AskRowColours(DecodeRow(row).codes);
+        AskRowColours(screen::Text<14>(OfferedShapes(row).codes));
         EnterRow();
         WriteRowWhole(MakeLayoutRow(EncodedRow.View()), true);
     }

@@ -6,6 +6,7 @@
 
 #include "levels/levels_state.h"
 #include "levels/create_modify.h"
+#include "levels/row_codec.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
 #include "levels_test_support.h"
@@ -280,7 +281,7 @@ TEST_F(CreateModifyTest, DamagedRowsDecodeAsFarAsTheyAreValid) {
         levels::LayoutRow row;
         row.length = static_cast<uint8_t>(c.length);
         std::memcpy(row.text, c.text, 14);
-        const levels::DecodedRow decoded = levels::DecodeRow(row);
+        const levels::OfferedRow decoded = levels::OfferedShapes(row);
         EXPECT_EQ(decoded.codes, c.codes);
         EXPECT_EQ(decoded.shapes, c.shapes);
     }
