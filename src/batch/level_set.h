@@ -1,104 +1,21 @@
-// A level set as plain records: every file of the set read once (the folder listed once), for the
-// batch commands to check, show or plan on. Reading never changes a file and never ends the program.
+// The batch commands' names for the set as read and its rows, which the set core in levels/ holds.
 #pragma once
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "levels/layout_file.h"
 #include "levels/row_codec.h"
-#include "levels/set_files.h"
+#include "levels/set_image.h"
 
 namespace batch {
 
-// The names a set is read under; the defaults are the ones the prompts offer.
-struct SetNames {
-    std::string start = "KBSTART.DAT";
-    std::string finish = "KBEND.DAT";
-    std::string scores = "KBSCR.DAT";
-};
+using levels::BestScoresImage;
+using levels::EntryFor;
+using levels::FileImage;
+using levels::LayoutImage;
+using levels::LevelSet;
+using levels::MoveFileEntry;
+using levels::MoveFileLevel;
+using levels::ReadLevelSet;
+using levels::ScoreboardImage;
+using levels::SetNames;
 
-// One file as it was found and read.
-struct FileImage {
-    std::string asked;   // the name looked for
-    std::string name;    // the folder's entry for it (matched regardless of case, exact first); empty if none
-    int error = 0;       // 0, or the system's error number when it was found but could not be read
-    long size = 0;       // its size on the disk
-    std::string bytes;   // its content, as far as kbm reads it (the whole of a layout file)
-
-    bool Found() const { return !name.empty(); }
-    bool Read() const { return Found() && error == 0; }
-    // The name to report it under: the entry's own, or the one looked for.
-    const std::string& Shown() const { return name.empty() ? asked : name; }
-};
-
-// A layout file: its whole 15-byte records, level n being rows 7n - 7 to 7n - 1.
-struct LayoutImage {
-    FileImage file;
-    std::vector<levels::LayoutRow> rows;
-
-    long Levels() const { return static_cast<long>(rows.size()) / levels::RowsPerLevel; }
-    // Row r (1-7) of level n (1-Levels()).
-    const levels::LayoutRow& Row(long level, int row) const { return rows[(level - 1) * levels::RowsPerLevel + row - 1]; }
-    long StrayRecords() const { return static_cast<long>(rows.size()) % levels::RowsPerLevel; }
-};
-
-// The scoreboard: its whole 25-byte records, both blocks in one run.
-struct ScoreboardImage {
-    FileImage file;
-    std::vector<levels::ScoreboardRecord> records;
-
-    // How many levels (1-99, from level 1) have all ten entries in block b (1 or 2).
-    int LevelsInBlock(int block) const;
-    // Entry e (1-10) of level L in block b, or nullptr when the file ends before it.
-    const levels::ScoreboardRecord* Entry(int level, int block, int entry) const;
-};
-
-// The best scores: only the first 198-byte record means anything.
-struct BestScoresImage {
-    FileImage file;
-    bool whole = false;  // the first record is all there
-    levels::BestScoresRecord record{};
-};
-
-// A file in the folder named like a level's move file, "KBMOVE" + one or two digits + ".DAT".
-struct MoveFileEntry {
-    int level = 0;          // the digits' value (0 for KBMOVE0.DAT, which no level has)
-    std::string levelText;  // the digits as spelled: "7" or "07"
-    FileImage file;
-};
-
-struct LevelSet {
-    SetNames names;
-    std::vector<std::string> folder;  // every entry, as listed
-    LayoutImage start, finish;
-    ScoreboardImage scores;
-    BestScoresImage best;
-    std::vector<MoveFileEntry> moveFiles;  // by level, then by name
-    // Left by a change that did not finish.
-    FileImage journal;    // levels::JournalName
-    FileImage movesTemp;  // "MOVES.TMP"
-    std::vector<std::string> temporaries;  // entries named like kbm's temporaries of a change of whole files
-
-    long Levels() const;  // the larger of the two layout files' level counts
-    // The move files found for a level, every spelling.
-    std::vector<const MoveFileEntry*> MoveFilesOf(int level) const;
-};
-
-// Reads the set in the current folder. Files that are not there are left unfound; a found file that
-// cannot be read keeps its error (EFBIG: a layout file larger than kbm handles). Move files are only
-// opened, to know they can be read, with readMoveFiles; their contents are the game's.
-void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
-
-// The level a folder entry is the move file of, "KBMOVE" + one or two digits + ".DAT" in any case:
-// 0 to 99 (0 for KBMOVE0.DAT, which no level has), -1 for an entry that is none; `digits` 1 or 2.
-int MoveFileLevel(const std::string& entry, int& digits);
-
-// The folder's entry for `name` among `folder`: an exact match, else the first regardless of case.
-std::string EntryFor(const std::vector<std::string>& folder, std::string_view name);
-
-// The rows, in the words of the one row codec.
 using levels::BoardCell;
 using levels::BoardRow;
 using levels::CellsOf;

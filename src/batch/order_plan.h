@@ -1,41 +1,15 @@
-// Putting a set's levels in a new order (kbm swap, move, reorder), planned as one change of the
-// set: the renames of the move files and the writes of the layout rows, scoreboard blocks and best
-// scores. The plan is a pure function of what was read, so that it can be shown (--dry-run),
-// journaled and checked against the same order made by single swaps.
+// The batch commands' names for the one planner of a new order, which the set core in levels/ holds.
 #pragma once
-#include <string>
-#include <vector>
-
-#include "levels/set_change.h"
+#include "levels/set_plan.h"
 
 namespace batch {
 
-// What planning needs of a set: its files' names as the folder has them, their bytes, and the
-// folder's entries (for the move files).
-struct SetImage {
-    std::string startName = "KBSTART.DAT", endName = "KBEND.DAT", scoreboardName = "KBSCR.DAT",
-                bestName = "KBBEST.DAT";
-    std::string start, end, scoreboard, best;
-    std::vector<std::string> entries;
-};
-
-struct OrderPlan {
-    std::string refusal;  // empty: `change` is the plan
-    levels::SetChange change;
-};
-
-// Levels that lie in both layout files (the layout files may differ; a swap needs both levels in both).
-long CommonLevels(const SetImage& set);
-
-// order[i] is the level that comes to place i + 1; places after the list keep their levels. A level
-// that changes place gets its scoreboard entries' level fields rewritten for its new place, as Swap
-// does; so does `rewrite` (a level swapped with itself), 0 for none.
-OrderPlan PlanOrder(const SetImage& set, const std::vector<int>& order, const std::string& what, int rewrite = 0);
-
-OrderPlan PlanSwap(const SetImage& set, int a, int b);
-// Level `from` taken out and put in at `to`, the levels between shifting by one place.
-OrderPlan PlanMove(const SetImage& set, int from, int to);
-// A whole new order of every level of the set: a permutation of 1..N.
-OrderPlan PlanReorder(const SetImage& set, const std::vector<int>& order);
+using levels::CommonLevels;
+using levels::OrderPlan;
+using levels::PlanMove;
+using levels::PlanOrder;
+using levels::PlanReorder;
+using levels::PlanSwap;
+using levels::SetImage;
 
 }  // namespace batch

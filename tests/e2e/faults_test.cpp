@@ -839,9 +839,10 @@ TEST(E2eFaults, AKilledSwapIsPutBackByTheNextStart) {
     const Files set = LevelSet();
     const Files swapped = Swapped(set, 2, 4);
     int tried = 0, mixed = 0, restored = 0;
-    // The swap's calls: the journal (create, write, flush, folder flush), nine writes, four file
+    // The swap's calls, every one: the journal (create, write, flush, folder flush), five writes (one
+    // for each layout file, one for each scoreboard block, one for the best scores), four file
     // flushes, three renames and a folder flush, the journal's removal and a last folder flush.
-    for (int at : {1, 2, 3, 5, 9, 13, 14, 17, 19, 20, 21, 22, 23}) {
+    for (int at = 1; at <= 19; ++at) {
         SCOPED_TRACE("killed before call " + std::to_string(at));
         Options options;
         options.files = set;

@@ -618,13 +618,13 @@ TEST_F(LevelsSwapTest, ASwapThatCannotBePutBackIsRestoredByTheNextStart) {
     WriteSet();
     setdir::WriteBytes("KBMOVE3.DAT", "three");
     const Snapshot before = setdir::TakeSnapshot();
-    fake::FileFaults.failAt = 6;  // the second write of the swap, and everything after it
+    fake::FileFaults.failAt = 6;  // the second write of the swap (the finishing file's), and everything after it
     fake::FileFaults.failCount = 1000;
     EXPECT_EQ(RunKbm(SwapScript({"3", "9"})), EIO);
     ASSERT_EQ(fake::ReportedLines.size(), 2u);
-    EXPECT_EQ(fake::ReportedLines[0], "Runtime error 5 at write of KBSTART.DAT.");
+    EXPECT_EQ(fake::ReportedLines[0], "Runtime error 5 at write of KBEND.DAT.");
     EXPECT_EQ(fake::ReportedLines[1],
-              "kbm: KBSTART.DAT: Input/output error; the level set is half-changed and could not be put back; check "
+              "kbm: KBEND.DAT: Input/output error; the level set is half-changed and could not be put back; check "
               "the file and the disk, and the next start of kbm puts it back as it was");
     FreshState();
     const levels::Recovery recovery = levels::RecoverSet();

@@ -1,4 +1,4 @@
-#include "batch/level_set.h"
+#include "levels/set_image.h"
 
 #include <strings.h>
 
@@ -11,7 +11,7 @@
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
 
-namespace batch {
+namespace levels {
 
 namespace {
 
@@ -23,29 +23,29 @@ void ReadFile(FileImage& image, const std::vector<std::string>& folder, std::str
     image.asked = std::string(name);
     image.name = EntryFor(folder, name);
     if (image.name.empty()) return;
-    levels::RecordFile file;
-    image.error = -levels::OpenRecordFileToRead(file, image.name, 1);
+    RecordFile file;
+    image.error = -OpenRecordFileToRead(file, image.name, 1);
     if (image.error != 0) return;
-    image.size = levels::RecordCount(file);
+    image.size = RecordCount(file);
     if (wholeOrNothing && image.size > most) image.error = EFBIG;
     const long wanted = std::min(image.size, most);
     if (image.error == 0 && wanted > 0) {
         image.bytes.resize(static_cast<std::size_t>(wanted));
         file.recordSize = static_cast<int>(wanted);
-        levels::SeekRecord(file, 0);
-        levels::ReadRecord(file, image.bytes.data());
+        SeekRecord(file, 0);
+        ReadRecord(file, image.bytes.data());
     }
-    levels::CloseRecordFile(file);
+    CloseRecordFile(file);
 }
 
 // Whether a file can be opened to read; nothing of it is read.
 void OpenOnly(FileImage& image, const std::string& entry) {
     image.asked = image.name = entry;
-    levels::RecordFile file;
-    image.error = -levels::OpenRecordFileToRead(file, entry, 1);
+    RecordFile file;
+    image.error = -OpenRecordFileToRead(file, entry, 1);
     if (image.error != 0) return;
-    image.size = levels::RecordCount(file);
-    levels::CloseRecordFile(file);
+    image.size = RecordCount(file);
+    CloseRecordFile(file);
 }
 
 template <typename Record>
@@ -86,14 +86,14 @@ std::string EntryFor(const std::vector<std::string>& folder, std::string_view na
 int ScoreboardImage::LevelsInBlock(int block) const {
     const long records = static_cast<long>(this->records.size());
     int levels = 0;
-    while (levels < levels::ScoreboardLevels &&
-           levels::ScoreboardLevelRecord(levels + 1, block) + levels::ScoreboardEntries <= records)
+    while (levels < ScoreboardLevels &&
+           ScoreboardLevelRecord(levels + 1, block) + ScoreboardEntries <= records)
         ++levels;
     return levels;
 }
 
-const levels::ScoreboardRecord* ScoreboardImage::Entry(int level, int block, int entry) const {
-    const long at = levels::ScoreboardLevelRecord(level, block) + entry - 1;
+const ScoreboardRecord* ScoreboardImage::Entry(int level, int block, int entry) const {
+    const long at = ScoreboardLevelRecord(level, block) + entry - 1;
     return at < static_cast<long>(records.size()) ? &records[static_cast<std::size_t>(at)] : nullptr;
 }
 
@@ -109,15 +109,15 @@ std::vector<const MoveFileEntry*> LevelSet::MoveFilesOf(int level) const {
 void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     set = LevelSet();
     set.names = names;
-    set.folder = levels::ListFolder();
+    set.folder = ListFolder();
 
-    ReadFile(set.start.file, set.folder, names.start, levels::MostLayoutBytes, true);
-    set.start.rows = RecordsOf<levels::LayoutRow>(set.start.file.bytes);
-    ReadFile(set.finish.file, set.folder, names.finish, levels::MostLayoutBytes, true);
-    set.finish.rows = RecordsOf<levels::LayoutRow>(set.finish.file.bytes);
-    ReadFile(set.scores.file, set.folder, names.scores, levels::ScoreboardRecords * levels::ScoreboardRecordSize, false);
-    set.scores.records = RecordsOf<levels::ScoreboardRecord>(set.scores.file.bytes);
-    ReadFile(set.best.file, set.folder, levels::BestScoresName, levels::BestScoresRecordSize, false);
+    ReadFile(set.start.file, set.folder, names.start, MostLayoutBytes, true);
+    set.start.rows = RecordsOf<LayoutRow>(set.start.file.bytes);
+    ReadFile(set.finish.file, set.folder, names.finish, MostLayoutBytes, true);
+    set.finish.rows = RecordsOf<LayoutRow>(set.finish.file.bytes);
+    ReadFile(set.scores.file, set.folder, names.scores, ScoreboardRecords * ScoreboardRecordSize, false);
+    set.scores.records = RecordsOf<ScoreboardRecord>(set.scores.file.bytes);
+    ReadFile(set.best.file, set.folder, BestScoresName, BestScoresRecordSize, false);
     set.best.whole = set.best.file.bytes.size() >= sizeof set.best.record;
     if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
 
@@ -138,15 +138,15 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
         return a.level != b.level ? a.level < b.level : a.file.name < b.file.name;
     });
 
-    set.journal.asked = levels::JournalName;
-    set.journal.name = EntryFor(set.folder, levels::JournalName);
-    set.movesTemp.asked = levels::MovesTempName;
-    set.movesTemp.name = EntryFor(set.folder, levels::MovesTempName);
-    for (std::size_t i = 0; i < levels::MostReplaces; ++i)
-        for (const std::string& name : {levels::TempName(i), levels::BackupName(i)}) {
+    set.journal.asked = JournalName;
+    set.journal.name = EntryFor(set.folder, JournalName);
+    set.movesTemp.asked = MovesTempName;
+    set.movesTemp.name = EntryFor(set.folder, MovesTempName);
+    for (std::size_t i = 0; i < MostReplaces; ++i)
+        for (const std::string& name : {TempName(i), BackupName(i)}) {
             const std::string entry = EntryFor(set.folder, name);
             if (!entry.empty()) set.temporaries.push_back(entry);
         }
 }
 
-}  // namespace batch
+}  // namespace levels
