@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/platform.h"
 
 namespace levels {
 
@@ -147,5 +148,29 @@ bool RemoveTemporaries(const std::vector<JournalReplace>& replaces, Failure& fai
         if (!RemoveIfThere(r.temp, failure) || !RemoveIfThere(r.backup, failure)) return false;
     return failure.Check(platform::FlushFolder(), "flush", ".");
 }
+
+// Held across a change and a recovery.
+ChangeHold::ChangeHold() {
+    platform::HoldSignals(true);
+    locked = LockSet(true) == 0;
+}
+
+ChangeHold::~ChangeHold() {
+    if (locked) UnlockSet();
+    platform::HoldSignals(false);
+}
+
+// The set's locks, which every room takes or checks: the folder's, and a file's for editing.
+int LockSet(bool wait) { return platform::LockFolder(wait); }
+
+int LockSetToRead(bool wait, const std::string& folder) { return platform::LockFolderToRead(wait, folder); }
+
+void ShareSetLock(bool shared) { platform::RelockFolder(!shared); }
+
+void UnlockSet() { platform::UnlockFolder(); }
+
+int HoldFileForEditing(int fd) { return platform::LockFile(fd); }
+
+void ResetSetChangeState() { platform::ReleaseFolderLocks(); }
 
 }  // namespace levels

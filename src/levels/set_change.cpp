@@ -1,12 +1,11 @@
 // The top room of the set's storage: a change is made one of two ways (writes in place, or whole
-// files replaced) under the set's lock and with the ending signals held; and the locks themselves.
+// files replaced) under the set's lock and with the ending signals held.
 #include "levels/set_change.h"
 
 #include <cerrno>
 
 #include "levels/change_steps.h"
 #include "platform/files.h"
-#include "platform/platform.h"
 
 namespace levels {
 
@@ -32,33 +31,11 @@ SetChange AsWrites(const SetChange& change) {
 
 }  // namespace
 
-ChangeHold::ChangeHold() {
-    platform::HoldSignals(true);
-    locked = LockSet(true) == 0;
-}
-
-ChangeHold::~ChangeHold() {
-    if (locked) UnlockSet();
-    platform::HoldSignals(false);
-}
-
 ChangeResult ApplyChange(const SetChange& change) {
     ChangeHold hold;
     if (change.replaces.empty()) return ApplyWrites(change);
     const ChangeResult replaced = ApplyReplaces(change);
     return replaced.error == ReplaceNotPossible ? ApplyWrites(AsWrites(change)) : replaced;
 }
-
-int LockSet(bool wait) { return platform::LockFolder(wait); }
-
-int LockSetToRead(bool wait, const std::string& folder) { return platform::LockFolderToRead(wait, folder); }
-
-void ShareSetLock(bool shared) { platform::RelockFolder(!shared); }
-
-void UnlockSet() { platform::UnlockFolder(); }
-
-int HoldFileForEditing(int fd) { return platform::LockFile(fd); }
-
-void ResetSetChangeState() { platform::ReleaseFolderLocks(); }
 
 }  // namespace levels
