@@ -36,6 +36,8 @@ constexpr Remedy Remedies[] = {
     {EPERM,    "rename",  "make the folder and the move files changeable"},
     {EEXIST,   "rename",  "move that file out of the folder"},
     {EINVAL,   "check",   "a move file must be a plain file: move that entry out of the folder"},
+    {EISDIR,   "check",   "a move file must be a plain file: move that folder out of the folder"},
+    {ENOENT,   "check",   "that move file is a symbolic link that leads nowhere: remove it, or make it lead to the file"},
     {EWOULDBLOCK, "lock", "another kbm is changing this level set: let it finish"},
     {EEXIST,   "create",  "a file of that name is in the way: kbm check tells what it is"},
     {EACCES,   nullptr,   "make the file writable"},

@@ -1,3 +1,5 @@
+// The set as read: each file found by its name in one listing of the folder, read as far as kbm
+// ever reads it, with every error kept rather than ending the program.
 #include "levels/set_image.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// The one planner: a new order of levels as one change of the set, the S command's typed rule for
+// move files beside the batch commands' rule by level.
 #include "levels/set_plan.h"
 
 #include <algorithm>

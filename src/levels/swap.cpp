@@ -110,8 +110,14 @@ std::string LayoutHead(const std::string& name, int last) {
 std::vector<std::string> MoveFileEntries(const SwapRequest& request) {
     const EntryMatch fEntry = FindEntry(MoveFileName(request.fromText.View())),
                      tEntry = FindEntry(MoveFileName(request.toText.View()));
+    // The number the system gives: EISDIR for a folder, ENOENT for a link that leads nowhere; a FIFO
+    // or a device, which opens, is no plain file (EINVAL).
     for (const EntryMatch* entry : {&fEntry, &tEntry})
-        if (entry->found && !entry->regular) FileError(EINVAL, "check", entry->name);
+        if (entry->found && !entry->regular) {
+            const int fd = platform::OpenFile(entry->name, platform::OpenMode::Read);
+            if (fd >= 0) platform::CloseFile(fd);
+            FileError(fd < 0 ? -fd : EINVAL, "check", entry->name);
+        }
     std::vector<std::string> entries;
     for (const EntryMatch* entry : {&fEntry, &tEntry})
         if (entry->found) entries.push_back(entry->name);

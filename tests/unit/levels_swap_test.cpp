@@ -313,9 +313,12 @@ TEST_F(LevelsSwapTest, AFaultFoundByTheChecksLeavesEveryFileUnchanged) {
              setdir::WriteBytes("moves.tmp", "someone's");
          },
          "3", "9", 17, "Runtime error 17 at rename of moves.tmp."},
-        // A move file must be a plain file; a FIFO is never opened (it would wait for a writer).
-        {"a folder under a move file's name", [] { mkdir("KBMOVE9.DAT", 0755); }, "3", "9", 22,
-         "Runtime error 22 at check of KBMOVE9.DAT."},
+        // A move file must be a plain file; a FIFO is never opened (it would wait for a writer). The
+        // number is the one the system gives.
+        {"a folder under a move file's name", [] { mkdir("KBMOVE9.DAT", 0755); }, "3", "9", EISDIR,
+         "Runtime error 21 at check of KBMOVE9.DAT."},
+        {"a link that leads nowhere", [] { ASSERT_EQ(symlink("GONE.DAT", "KBMOVE9.DAT"), 0); }, "3", "9", ENOENT,
+         "Runtime error 2 at check of KBMOVE9.DAT."},
         {"a FIFO under a move file's name", [] { mkfifo("kbmove9.dat", 0644); }, "3", "9", 22,
          "Runtime error 22 at check of kbmove9.dat."},
     };
