@@ -28,10 +28,11 @@ void AskRowColours(const screen::Text<14>& start) {
     } while (RowEntry.Length() <= 7);
 }
 
-// The set's lock is held from the open to the close, so that no other kbm changes the set
-// meanwhile; shared while a person types, so that readers read on, and exclusive only while a row is
-// written, so that no reader sees half of it. A journal kbm left alone stops every change.
-void AskLayoutFile() {
+// The set's lock is held from the open to the close, shared while a person types: readers read the
+// set as before the command, and every other change of the set is refused. A journal kbm left alone
+// stops every change. A name that is not there yet is made by the change, at its end; the folder must
+// let it be made. True when the file is there (and open, held against every other kbm).
+bool AskLayoutFile() {
     PromptColumn = shell::area::FileName.column;
     PromptRow = shell::area::FileName.row;
     FileName = "KB";
@@ -39,10 +40,18 @@ void AskLayoutFile() {
     const int locked = LockSet(false);
     if (locked != 0) FileError(-locked, "lock", ".");
     if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
-    OpenLayoutFile(LevelFile, FileName.View());
-    const int held = HoldFileForEditing(LevelFile.descriptor);
-    if (held != 0) FileError(-held, "lock", LevelFile.name);
+    const bool there = FindEntry(FileName.View()).found;
+    if (there) {
+        OpenLayoutFile(LevelFile, FileName.View());
+        const int held = HoldFileForEditing(LevelFile.descriptor);
+        if (held != 0) FileError(-held, "lock", LevelFile.name);
+    } else {
+        const std::string typed = FileName.Str();
+        const int writable = typed.find('/') == std::string::npos ? platform::FolderWritable() : -EINVAL;
+        if (writable != 0) FileError(-writable, "create", typed);
+    }
     ShareSetLock(true);
+    return there;
 }
 
 void CloseLevelFile() {
@@ -50,13 +59,21 @@ void CloseLevelFile() {
     UnlockSet();
 }
 
-void WriteRowWhole(const LayoutRow& row, bool over) {
+// The seven rows entered, written as one change of the set: whole or not at all, whatever comes.
+// A level written over rows that were already the same changes nothing.
+void WriteLevel(const std::string& name, bool creates, long level, const LayoutRow (&rows)[RowsPerLevel],
+                const std::string& unchanged, const char* command) {
+    const std::string bytes(reinterpret_cast<const char*>(rows), sizeof rows);
+    SetChange change;
+    change.what = std::string(command) + " of level " + std::to_string(level) + " in " + name;
+    if (creates) change.creates = {name};
+    change.writes = {{name, (level - 1) * RowsPerLevel * LayoutRowSize, bytes}};
+    // Exclusive from here: no reader sees the set while it changes.
     ShareSetLock(false);
-    if (over)
-        RewriteRow(LevelFile, row);
-    else
-        WriteRow(LevelFile, row);
-    ShareSetLock(true);
+    if (LevelFile.descriptor >= 0) CloseLayoutFile(LevelFile);
+    const ChangeResult result = bytes == unchanged ? ChangeResult() : ApplyChange(change);
+    UnlockSet();
+    if (result.error != 0) ChangeError(result);
 }
 
 // Asks for a level until its seven rows lie in the file; returns its number.
@@ -75,22 +92,24 @@ long AskModifiedLevel() {
 }  // namespace
 
 void CreateLevel() {
-    AskLayoutFile();
+    const bool there = AskLayoutFile();
+    const std::string name = there ? LevelFile.name : FileName.Str();
+    const long level = (there ? LevelCount(LevelFile) : 0) + 1;
     char number[24];
-    std::snprintf(number, sizeof number, "%2ld", LevelCount(LevelFile) + 1);
+    std::snprintf(number, sizeof number, "%2ld", level);
     LevelText = number;  // level 100 shows as 10: the field has two cells
     screen::SetBackground(0);
     screen::SetTextColour(14);
     screen::WriteTextAt(17, 11, LevelText.View());
     // At the level boundary: stray records after the last full level belong to no level, and a new
     // level written after them would not be the level the game reads.
-    GoToLevel(LevelFile, LevelCount(LevelFile) + 1);
+    LayoutRow rows[RowsPerLevel];
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
         EnterRow();
-        WriteRowWhole(MakeLayoutRow(EncodedRow.View()), false);
+        rows[RowNumber - 1] = MakeLayoutRow(EncodedRow.View());
     }
-    CloseLevelFile();
+    WriteLevel(name, !there, level, rows, "", "Create");
 }
 
 void ModifyLevel() {
@@ -119,13 +138,17 @@ void ModifyLevel() {
     }
 
     GoToLevel(LevelFile, level);
+    LayoutRow rows[RowsPerLevel];
+    std::string before;
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         ReadRow(LevelFile, row);
+        before.append(reinterpret_cast<const char*>(&row), sizeof row);
         AskRowColours(screen::Text<14>(OfferedShapes(row).codes));
         EnterRow();
-        WriteRowWhole(MakeLayoutRow(EncodedRow.View()), true);
+        rows[RowNumber - 1] = MakeLayoutRow(EncodedRow.View());
     }
-    CloseLevelFile();
+    const std::string name = LevelFile.name;
+    WriteLevel(name, false, level, rows, before, "Modify");
 }
 
 }  // namespace levels

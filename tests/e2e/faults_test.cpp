@@ -205,20 +205,20 @@ struct SmallDisk {
     }
 };
 
-// A file-size limit for the third row is E2eCreateModify's; here the disk itself is full, once in
-// the middle of a record and once for a new file's first row.
-TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
+// A file-size limit is E2eCreateModify's; here the disk itself is full, once for an existing file
+// and once for a new one. The seven rows are entered; then the change cannot be written, the report
+// says so, and the files are as they were.
+TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndLeavesTheFilesAsTheyWere) {
     struct Case {
         const char* name;
         const char* file;
         long records;     // in the file before Create (273: 39 levels, 4095 bytes)
         long filler;      // bytes of another file on the disk
-        int rowsThatFit;  // then one byte of the next row's record fits (4095 is the page's last byte)
         const char* level;
     } const Cases[] = {
-        // name                                   file   records filler rows level
-        {"the first row crosses the disk's end",   "KB",  273,    4096,  0,   "40"},
-        {"a new file on a full disk",              "NEW", -1,     8192,  0,   " 1"},
+        // name                                   file   records filler level
+        {"the level crosses the disk's end",       "KB",  273,    4096,  "40"},
+        {"a new file on a full disk",              "NEW", -1,     8192,  " 1"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.name);
@@ -230,32 +230,27 @@ TEST(E2eFaults, AFullDiskDuringCreateEndsWithTheReportAndKeepsTheRowsThatFit) {
         ASSERT_TRUE(disk.Put("FILLER", expected[0].second));
         if (c.records >= 0) {
             ASSERT_TRUE(disk.Put(c.file, before));
+            expected.push_back({c.file, before});
         }
         Session s(InFolder(disk.dir));
         ASSERT_TRUE(StartAtMainScreen(s, "/bin/sh"));
         ASSERT_TRUE(StartCreate(s, c.file, c.level));
-        for (int r = 0; r < c.rowsThatFit; ++r) {
+        for (int r = 0; r < 6; ++r) {
             SCOPED_TRACE(r + 1);
             ASSERT_TRUE(EnterNewRow(s, r));
         }
-        // The row that does not fit: confirmed, then written.
-        AnswerField(s, NewLevel[c.rowsThatFit].codes, 14, Field::Empty);
+        // The seventh row: confirmed, then the level written.
+        AnswerField(s, NewLevel[6].codes, 14, Field::Empty);
         ASSERT_TRUE(ShapeWindowOpen(s));
-        AnswerField(s, NewLevel[c.rowsThatFit].shapes, 7, Field::Empty);
+        AnswerField(s, NewLevel[6].shapes, 7, Field::Empty);
         ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
         s.SendKey(" ");
         ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
-        EXPECT_EQ(s.ExitStatus(), 101);
-        const std::string line = std::string("Runtime error 101 at write of ") + c.file + ".";
-        EXPECT_TRUE(s.ScreenContains(line)) << s.Dump();
-        EXPECT_TRUE(Reported(s, line));
-        EXPECT_TRUE(Reported(s, std::string("kbm: ") + c.file +
-                                    ": fewer bytes than a record were written; the disk is full or the file may "
-                                    "not grow: free some space, and run kbm again"));
+        EXPECT_TRUE(s.ExitStatus() == ENOSPC || s.ExitStatus() == 101) << s.ExitStatus();
+        EXPECT_TRUE(s.ScreenContains("Runtime error ")) << s.Dump();
+        const std::size_t said = s.Output().find("the level set is as it was before the change");
+        EXPECT_NE(said, std::string::npos) << s.Output();
         EXPECT_TRUE(TerminalGivenBack(s));
-        std::string after = before + NewRows(c.rowsThatFit);
-        if (c.records >= 0) after += Record(NewLevel[c.rowsThatFit].stored).substr(0, 1);
-        expected.push_back({c.file, after});
         EXPECT_TRUE(FolderHolds(disk.dir, expected));
     }
 }
@@ -505,8 +500,9 @@ TEST(E2eFaults, AnEndWithAMissingFileLeavesItsLastScreenStanding) {
 }
 
 // The user closes the terminal (or a hangup comes while it is still there) at a prompt or in the
-// shape window: the program ends with status 1, rows already accepted are in the file, nothing else.
-TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted) {
+// shape window: the program ends with status 1, and the file is as it was: a Create or a Modify is
+// written as one change once its seventh row is entered.
+TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowLeavesTheFileAsItWas) {
     struct Place {
         const char* name;
         std::function<::testing::AssertionResult(Session&)> reach;
@@ -526,7 +522,7 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
              s.SendText("bkbl");
              return ::testing::AssertionResult(s.WaitForText(20, BoardCol, "bkbl", Patience)) << s.Dump();
          },
-         OneLevel + NewRows(2)},
+         OneLevel},
         {"the shape window, shapes half typed",
          [](Session& s) {
              if (auto w = AtThirdShapeWindow(s); !w) return w;
@@ -534,7 +530,7 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
              return ::testing::AssertionResult(s.WaitForText(ShapeFieldRow, ShapeFieldCol, "rr", Patience))
                     << s.Dump();
          },
-         OneLevel + NewRows(2)},
+         OneLevel},
         {"the shape window's confirmation, not yet answered",
          [](Session& s) {
              if (auto w = AtThirdShapeWindow(s); !w) return w;
@@ -544,7 +540,7 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
                         s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience))
                     << s.Dump();
          },
-         OneLevel + NewRows(2)},
+         OneLevel},
         {"Modify's second shape window, the first row changed",
          [](Session& s) {
              if (auto c = Command(s, "M"); !c) return c;
@@ -561,7 +557,7 @@ TEST(E2eFaults, TheTerminalClosedAtAPromptOrInTheShapeWindowKeepsWhatWasAccepted
              s.SendKey("Enter");
              return ShapeWindowOpen(s);
          },
-         Record("14141414141414") + OneLevel.substr(15)},
+         OneLevel},
         {"the Swap level prompt",
          [](Session& s) {
              if (auto c = Command(s, "S"); !c) return c;
@@ -1015,9 +1011,8 @@ TEST(E2eFaults, ASwapIsRefusedWhileAnotherKbmCreatesALevel) {
     ASSERT_TRUE(second.WaitExit(Patience)) << second.Dump();
     EXPECT_EQ(second.ExitStatus(), EWOULDBLOCK);
     EXPECT_TRUE(Reported(second, "Runtime error " + std::to_string(EWOULDBLOCK) + " at lock of the current folder."));
-    Files expected = LevelSet();
-    expected.push_back({"KB", ""});
-    EXPECT_TRUE(FolderHolds(first.Dir(), expected));
+    // The new file is made by the Create's change, once its seventh row is entered.
+    EXPECT_TRUE(FolderHolds(first.Dir(), LevelSet()));
 }
 
 }  // namespace

@@ -111,8 +111,7 @@ TEST(E2eCreateModify, RefusalsAreShownWhereTheUserLooks) {
     ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Incorrect combination..", Patience)) << s.Dump();
     s.Kill();
     std::string stored;
-    EXPECT_TRUE(s.ReadFile("KB", &stored)) << "the new file is made when the name is accepted";
-    EXPECT_EQ(stored, "") << "no row was accepted";
+    EXPECT_FALSE(s.ReadFile("KB", &stored)) << "the new file is made by the change, after the seventh row";
 }
 
 TEST(E2eCreateModify, ModifyRefusesANameThatIsNotThere) {
@@ -130,7 +129,9 @@ TEST(E2eCreateModify, ModifyRefusesANameThatIsNotThere) {
 
 // A file-size limit, inherited by the program, stands in for a full disk: the third new row does not
 // fit, the program ends with the run-time error report, and the rows before it stay.
-TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten) {
+// The level is written once its seventh row is entered, as one change: a file-size limit that the
+// new rows cross ends the program with the report then, and the file is as it was.
+TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndLeavesTheFileAsItWas) {
     struct Case {
         const char* name;
         rlim_t limit;
@@ -157,14 +158,14 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten
         ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
         s.SendKey("Enter");
         ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 2", Patience)) << s.Dump();
-        for (int r = 0; r < 3; ++r) {
+        for (int r = 0; r < 7; ++r) {
             SCOPED_TRACE(r + 1);
             AnswerField(s, NewLevel[r].codes, 14, Field::Empty);
             ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
             AnswerField(s, NewLevel[r].shapes, 7, Field::Empty);
             ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
             s.SendKey(" ");
-            if (r < 2) {
+            if (r < 6) {
                 ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
             }
         }
@@ -173,7 +174,7 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndKeepsTheRowsWritten
         EXPECT_TRUE(s.ScreenContains("Runtime error 101 at write of KB.")) << s.Dump();
         std::string stored;
         ASSERT_TRUE(s.ReadFile("KB", &stored));
-        EXPECT_EQ(stored.substr(0, 15 * 9), level + Record(NewLevel[0].stored) + Record(NewLevel[1].stored));
+        EXPECT_EQ(stored, level);
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "levels/levels_state.h"
 #include "levels/create_modify.h"
+#include "levels/set_change.h"
+#include "platform/fake/fake_files.h"
 #include "levels/row_codec.h"
 #include "levels/prompts.h"
 #include "levels/row_entry.h"
@@ -343,9 +345,9 @@ TEST_F(CreateModifyTest, AReadOnlyFileEndsEitherCommandAndStaysAsItWas) {
     }
 }
 
-// A file-size limit stands in for a full disk: Create ends at the row that does not fit, and the
-// rows before it stay in the file after the old levels.
-TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndKeepsWhatWasWritten) {
+// A file-size limit stands in for a full disk: Create ends with the report once the seventh row is
+// entered, and the file is as it was before the command.
+TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndLeavesTheFileAsItWas) {
     const std::string before = LayoutOf(LevelsOf(1, 1));
     PutFile("KB", before);
     const ChildEnd end = RunInChild([] {
@@ -360,9 +362,92 @@ TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndKeepsWhatWasWritten) 
     EXPECT_EQ(end.status, 101);
     EXPECT_EQ(end.report,
               "Runtime error 101 at write of KB.\n"
-              "kbm: KB: fewer bytes than a record were written; the disk is full or the file may not grow: free some space, and run kbm again\n");
-    const std::string after = FileBytes("KB");
-    EXPECT_EQ(after.substr(0, 15 * 9), before + LayoutOf({SampleLevel(5)[0], SampleLevel(5)[1]}));
+              "kbm: KB: fewer bytes than a record were written; the level set is as it was before the change; the "
+              "disk is full or the file may not grow: free some space, and run kbm again\n");
+    EXPECT_EQ(FileBytes("KB"), before);
+}
+
+// A kill, a power cut (unflushed writes dropped, the last one torn) or a failing operation before
+// each file operation of a Create (of a new file, on an existing one, after stray records) and of a
+// Modify; then a start: the file is byte for byte as before the command or as after it.
+TEST_F(CreateModifyTest, CreateAndModifyAreWholeOrNotAtAll) {
+    const std::string two = LayoutOf(LevelsOf(1, 2));
+    struct Case {
+        const char* name;
+        char command;
+        std::string before;  // the file KB; "(none)": not there
+        Keys keys;
+    };
+    Keys modify = NameKeys("KB");
+    Append(modify, LevelKeys(2));
+    for (int r = 0; r < 7; ++r) {  // every row typed anew: the offered codes and shapes cleared
+        modify.push_back(ClearKey);
+        AppendText(modify, "WHWHWHWHWHWHWH");
+        modify.push_back(ClearKey);
+        AppendText(modify, "SSSSSSS");
+        Append(modify, ConfirmKeys);
+    }
+    const Case Cases[] = {
+        {"Create of a new file", 'C', "(none)", CreateKeys("KB", SampleLevel(5))},
+        {"Create on a file of two levels", 'C', two, CreateKeys("KB", SampleLevel(5))},
+        {"Create after stray records", 'C', two + LayoutOf({SampleLevel(3)[0], SampleLevel(3)[1]}),
+         CreateKeys("KB", SampleLevel(5))},
+        {"Modify of level 2", 'M', two, modify},
+    };
+    const fake::PowerCut Cuts[] = {fake::PowerCut::None, fake::PowerCut::DropUnflushed, fake::PowerCut::TearLast};
+    int points = 0, mixed = 0;
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        auto lay = [&] {
+            std::remove("KB");
+            if (c.before != "(none)") PutFile("KB", c.before);
+        };
+        lay();
+        const std::string before = FileBytes("KB");
+        fake::ResetFiles();
+        RunCommand(c.command, c.keys);
+        const std::string after = FileBytes("KB");
+        ASSERT_NE(after, before);
+        const long operations = fake::FileOperations;
+        ASSERT_GT(operations, 0);
+        for (long at = 1; at <= operations; ++at)
+            for (int way = 0; way < 4; ++way) {
+                SCOPED_TRACE("operation " + std::to_string(at) + ", way " + std::to_string(way));
+                lay();
+                fake::ResetFiles();
+                if (way < 3) {
+                    fake::FileFaults.crashAt = at;
+                    fake::FileFaults.power = Cuts[way];
+                } else {
+                    fake::FileFaults.failAt = at;
+                }
+                shell::CurrentCommand = c.command;
+                Keys keys = c.keys;
+                while (!keys.empty() && keys.back().kind == Step::Kind::Idle) keys.pop_back();
+                fake::Push(keys);
+                // A failure ends the program with its report, or, past the point where the change
+                // stands, goes unnoticed; a crash ends it at once.
+                bool crashed = false;
+                try {
+                    c.command == 'C' ? levels::CreateLevel() : levels::ModifyLevel();
+                } catch (const fake::Crashed&) {
+                    crashed = true;
+                } catch (const fake::ProgramEnded&) {
+                }
+                EXPECT_EQ(crashed, way < 3);
+                levels::DropRecordFile(levels::LevelFile);
+                fake::ResetFiles();
+                levels::ResetSetChangeState();
+                levels::RecoverSet();
+                const std::string now = FileBytes("KB");
+                ++points;
+                if (now != before && now != after) ++mixed;
+                EXPECT_TRUE(now == before || now == after) << "a mixed file";
+                EXPECT_EQ(setdir::TakeSnapshot().count(levels::JournalName), 0u);
+            }
+    }
+    EXPECT_EQ(mixed, 0);
+    std::printf("[ measured ] Create and Modify: %d crash and error points, %d left a mixed file\n", points, mixed);
 }
 
 }  // namespace
