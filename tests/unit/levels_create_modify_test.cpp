@@ -409,6 +409,8 @@ TEST_F(CreateModifyTest, CreateAndModifyAreWholeOrNotAtAll) {
         const std::string after = FileBytes("KB");
         ASSERT_NE(after, before);
         const long operations = fake::FileOperations;
+        std::printf("[ measured ] %s: %ld file operations, %ld flushes (of files and the folder), %ld bytes written\n",
+                    c.name, operations, fake::Flushes, fake::BytesWritten);
         ASSERT_GT(operations, 0);
         for (long at = 1; at <= operations; ++at)
             for (int way = 0; way < 4; ++way) {
