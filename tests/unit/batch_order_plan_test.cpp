@@ -307,7 +307,9 @@ TEST(MoveFileNames, OneOrTwoDigitsInAnyCase) {
         SCOPED_TRACE(c.name);
         int digits = 0;
         EXPECT_EQ(batch::MoveFileLevel(c.name, digits), c.level);
-        if (c.level >= 0) EXPECT_EQ(digits, c.digits);
+        if (c.level >= 0) {
+            EXPECT_EQ(digits, c.digits);
+        }
     }
 }
 

@@ -83,7 +83,7 @@ void CutPower(PowerCut how) {
         if (fd < 0) return;
         if (Last.before.size() > kept)
             platform::system::WriteAt(fd, Last.before.data() + kept, Last.before.size() - kept, Last.offset + kept);
-        if (Last.before.size() < Last.length) ftruncate(fd, std::max<long>(Last.offset + kept, 0));
+        if (Last.before.size() < Last.length && ftruncate(fd, std::max<long>(Last.offset + kept, 0)) != 0) {}
         close(fd);
     }
 }
