@@ -15,35 +15,39 @@
 namespace {
 
 constexpr const char* Version = "kbm 1.0.0";
-constexpr const char* Usage = "usage: kbm [--help | --version]\n       kbm COMMAND [ARGUMENTS] (kbm --help lists the commands)";
+constexpr const char* Usage = "usage: kbm [-h | --help | -V | --version]\n       kbm COMMAND [ARGUMENTS] (kbm --help lists the commands)";
 constexpr const char* Help =
-    "usage: kbm [--help | --version]\n"
+    "usage: kbm [-h | --help | -V | --version]\n"
     "\n"
     "Creates, modifies and swaps the levels of a Kaleidoblock level set: its layout files\n"
     "(usually KBSTART.DAT and KBEND.DAT), scoreboard (KBSCR.DAT), best scores (KBBEST.DAT) and\n"
     "move files in the current directory, which are changed in place. It runs full-screen in a\n"
     "terminal of at least 80 x 25 characters and asks for every file name on the screen.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n";
+
+bool Is(const char* arg, const char* shortForm, const char* longForm) {
+    return std::strcmp(arg, shortForm) == 0 || std::strcmp(arg, longForm) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (batch::IsBatchCommand(argc, argv)) return batch::Run(argc, argv);
     if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        if (argc == 2 && Is(argv[1], "-h", "--help")) {
             std::fputs(Help, stdout);
             if (batch::CommandCount > 0) std::puts("\nCommands for whole-set work (kbm COMMAND --help for each):");
             for (int i = 0; i < batch::CommandCount; ++i)
                 std::printf("  %-9s  %s\n", batch::Commands[i].name, batch::Commands[i].summary);
             return 0;
         }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        if (argc == 2 && Is(argv[1], "-V", "--version")) {
             std::puts(Version);
             return 0;
         }
-        const bool optionFirst = std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0;
+        const bool optionFirst = Is(argv[1], "-h", "--help") || Is(argv[1], "-V", "--version");
         const char* unexpected = optionFirst && argc > 2 ? argv[2] : argv[1];
         std::fprintf(stderr,
                      "kbm: unexpected argument \"%s\": kbm asks for its files on the screen; start it without "

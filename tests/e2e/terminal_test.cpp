@@ -164,6 +164,8 @@ TEST(E2eTerminal, HelpAndVersionPrintWithoutTouchingTheTerminal) {
         // name              args            status
         {"--help",           {"--help"},     0},
         {"--version",        {"--version"},  0},
+        {"-h",               {"-h"},         0},
+        {"-V",               {"-V"},         0},
         {"other argument",   {"level1"},     2},
         {"unknown option",   {"-x"},         2},
     };
