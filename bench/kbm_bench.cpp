@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -352,6 +353,44 @@ void Line(const char* what, double k, double d, const char* unit, const char* fo
 
 }  // namespace
 
+// kbm's start-up where the terminal makes it wait: answers that come after its 500 ms wait for
+// them, and a window of 80 x 24 that grants the size asked (the wait ends with its SIGWINCH) or
+// refuses it (the notice after at most 300 ms). Medians of a few runs, milliseconds.
+struct SlowStarts {
+    double lateAnswers = -1, sizeGranted = -1, sizeRefused = -1;
+};
+
+double MedianStart(const Options& o, const std::function<bool(const Session&)>& shown) {
+    std::vector<double> ms;
+    for (int run = 0; run < 5; ++run) {
+        Session s(o);
+        const auto t0 = Clock::now();
+        if (!s.Start(KBM_BINARY) || !s.WaitFor([&] { return shown(s); }, Patience)) {
+            fprintf(stderr, "kbm: a slow start-up did not show its screen\n%s", s.Dump().c_str());
+            return -1;
+        }
+        ms.push_back(MsSince(t0));
+    }
+    return Median(ms);
+}
+
+SlowStarts MeasureSlowStarts() {
+    SlowStarts f;
+    const auto mainScreen = [](const Session& s) { return KbmScreenComplete(s); };
+    Options late;
+    late.bellForSound = false;
+    late.replyDelayMs = 700;
+    f.lateAnswers = MedianStart(late, mainScreen);
+    Options granted;
+    granted.rows = 24;
+    granted.windowOps = true;
+    f.sizeGranted = MedianStart(granted, mainScreen);
+    Options refused;
+    refused.rows = 24;
+    f.sizeRefused = MedianStart(refused, [](const Session& s) { return s.ScreenContains("kbm needs 80 x 25"); });
+    return f;
+}
+
 int main() {
     Program kbm{"kbm", true, KBM_BINARY, {}};
     Program dialog{"dialog", false, access(DialogPath, X_OK) == 0 ? DialogPath : "", DialogArgs};
@@ -366,6 +405,7 @@ int main() {
     MeasureIdle(kbm, fk, dialog, fd);
     MeasureBurst(kbm, fk);
     if (haveDialog) MeasureBurst(dialog, fd);
+    const SlowStarts slow = MeasureSlowStarts();
     if (!fk.ok || (haveDialog && !fd.ok)) {
         fprintf(stderr, "a measurement failed; the figures below are incomplete\n");
     }
@@ -401,6 +441,9 @@ int main() {
          Information);
     Line("bytes of the first complete screen", fk.firstPaintBytes, fd.firstPaintBytes, "B", "%.0f",
          "(for information)", Information);
+    Line("start-up, answers 700 ms late", slow.lateAnswers, -1, "ms", "%.1f", "(for information)", Information);
+    Line("start-up, 80 x 24 granting 80 x 25", slow.sizeGranted, -1, "ms", "%.1f", "(for information)", Information);
+    Line("  refusing it: to the notice", slow.sizeRefused, -1, "ms", "%.1f", "(for information)", Information);
     printf("spread, fastest to slowest run: start-up kbm %s ms, dialog %s ms; peak memory kbm %s KB, dialog %s KB\n",
            Spread(fk.startMs, "%.1f").c_str(), Spread(fd.startMs, "%.1f").c_str(),
            Spread(fk.maxRssKb, "%.0f").c_str(), Spread(fd.maxRssKb, "%.0f").c_str());

@@ -949,6 +949,26 @@ TEST(E2eFaults, EveryEndingSignalWaitsForTheSwapAndGivesTheTerminalBack) {
     }
 }
 
+// The window shrunk in the middle of a swap (held at its first write) and q pressed, the key the
+// too-small notice names: kbm ends with status 1 as a signal would, once the swap is whole.
+TEST(E2eFaults, AQuitFromTheTooSmallNoticeWaitsForTheSwap) {
+    const Files set = LevelSet();
+    const HeldSwap held(set);
+    ASSERT_TRUE(held.Ok());
+    Session s(held.options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "S"));
+    ASSERT_TRUE(AnswerSwap(s, SwapAnswers{}));
+    ASSERT_TRUE(JournalAppears(s));
+    s.Resize(24, 80);
+    s.SendKey("q");
+    EXPECT_FALSE(s.WaitExit(50)) << "ended in the middle of the swap";
+    held.Release();
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), 1);
+    EXPECT_TRUE(TerminalGivenBack(s));
+    EXPECT_TRUE(FolderHolds(s.Dir(), Swapped(set, 2, 4)));
+}
 
 // Create holds the set from its layout file's open to its close: a swap meanwhile is refused.
 // A journal a stranger left, at the start of plain kbm: left alone, with its reason after the end, and

@@ -153,6 +153,39 @@ TEST(E2eTerminal, SignalsFromOutsideGiveTheTerminalBack) {
     }
 }
 
+// GNU screen shows no alternate screen unless told to: the main screen kbm drew would stay under
+// the shell's prompt. An end without a message clears it in the plain attributes first.
+TEST(E2eTerminal, WithoutASureAlternateScreenAnEndLeavesTheScreenCleared) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool bySignal;
+    };
+    const Case Cases[] = {
+        // name                       env                                                    signal
+        {"TERM=screen, SIGTERM",      {{"TERM", "screen"}},                                   true},
+        {"TERM=screen, Finish",       {{"TERM", "screen"}},                                   false},
+        {"STY set, SIGTERM",          {{"STY", "4242.pts-1.host"}},                           true},
+        {"STY set, Finish",           {{"STY", "4242.pts-1.host"}},                           false},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        Options o;
+        o.env = c.env;
+        o.altScreen = false;
+        Session s(o);
+        ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
+        ASSERT_TRUE(s.WaitForText(2, 24, "KALEIDOBLOCK - FILE MAINTENANCE", Patience)) << s.Dump();
+        if (c.bySignal) kill(s.Pid(), SIGTERM);
+        else ASSERT_TRUE(Command(s, "F"));
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        for (int r = 1; r <= 25; ++r) {
+            EXPECT_EQ(s.Row(r), std::string(80, ' ')) << "row " << r << "\n" << s.Dump();
+            EXPECT_EQ(s.BgRow(r), std::string(80, '?')) << "the terminal's own background, row " << r;
+        }
+    }
+}
+
 struct CommandLine {
     const char* name;
     std::vector<std::string> args;

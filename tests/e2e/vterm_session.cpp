@@ -155,7 +155,7 @@ Session::Session(Options options) : options_(std::move(options)) {
     vterm_set_utf8(vt_, 1);
     vterm_output_set_callback(vt_, OutputCallback, this);
     screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_enable_altscreen(screen_, options_.altScreen ? 1 : 0);
     vterm_screen_set_callbacks(screen_, &ScreenCallbacks, this);
     vterm_screen_reset(screen_, 1);
 }
@@ -234,6 +234,56 @@ void Session::OnOutput(const char* bytes, size_t length) {
             length = refused.size();
         }
     }
+    if (inInput_ && options_.replyDelayMs > 0) {
+        delayed_.push_back({Clock::now() + std::chrono::milliseconds(options_.replyDelayMs), std::string(bytes, length)});
+        return;
+    }
+    WriteToProgram(bytes, length);
+}
+
+void Session::SendDueReplies() {
+    while (!delayed_.empty() && delayed_.front().due <= Clock::now()) {
+        const std::string bytes = delayed_.front().bytes;
+        delayed_.erase(delayed_.begin());
+        WriteToProgram(bytes.data(), bytes.size());
+    }
+}
+
+// xterm's resize request, CSI 8;rows;cols t, wherever the reads cut it.
+void Session::TakeWindowOps() {
+    static const std::string Request = "\x1b[8;";
+    for (;;) {
+        const size_t at = output_.find(Request, windowOpsScanned_);
+        if (at == std::string::npos) {
+            // the start of a request cut at the end is looked at again with the rest
+            windowOpsScanned_ = output_.size() >= Request.size() ? output_.size() - Request.size() + 1 : 0;
+            return;
+        }
+        size_t i = at + Request.size();
+        int numbers[2] = {0, 0};
+        bool whole = false, cut = false;
+        for (int field = 0; field < 2 && !whole; ++field) {
+            const size_t first = i;
+            while (i < output_.size() && isdigit(static_cast<unsigned char>(output_[i])))
+                numbers[field] = numbers[field] * 10 + (output_[i++] - '0');
+            if (i == output_.size()) cut = true;
+            if (cut || i == first) break;
+            if (output_[i] != (field == 0 ? ';' : 't')) break;
+            ++i;
+            whole = field == 1;
+        }
+        if (cut) {
+            windowOpsScanned_ = at;
+            return;
+        }
+        windowOpsScanned_ = whole ? i : at + 1;
+        if (!whole) continue;
+        sizeRequests_.push_back({numbers[0], numbers[1]});
+        if (options_.windowOps && numbers[0] > 0 && numbers[1] > 0) Resize(numbers[0], numbers[1]);
+    }
+}
+
+void Session::WriteToProgram(const char* bytes, size_t length) {
     // Replies to the program's queries and the encoded keys go back into the terminal.
     while (length > 0 && master_ >= 0) {
         ssize_t n = write(master_, bytes, length);
@@ -259,16 +309,26 @@ bool Session::Pump(int timeoutMs) {
         if (timeoutMs > 0 && !exited_) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(timeoutMs, 5)));
         return false;
     }
+    SendDueReplies();
+    if (!delayed_.empty()) {
+        const int due = MsLeft(delayed_.front().due);
+        if (timeoutMs < 0 || due < timeoutMs) timeoutMs = due;
+    }
     struct pollfd p {master_, POLLIN, 0};
     int r = poll(&p, 1, timeoutMs);
-    if (r <= 0) return false;
+    if (r <= 0) {
+        SendDueReplies();
+        return false;
+    }
     bool got = false;
     char buf[65536];
     for (;;) {
         ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
             output_.append(buf, static_cast<size_t>(n));
+            inInput_ = true;
             vterm_input_write(vt_, buf, static_cast<size_t>(n));
+            inInput_ = false;
             got = true;
             continue;
         }
@@ -277,6 +337,7 @@ bool Session::Pump(int timeoutMs) {
         closed_ = true;   // EIO: every slave descriptor is closed; 0: the same on some kernels
         break;
     }
+    if (got) TakeWindowOps();
     return got;
 }
 

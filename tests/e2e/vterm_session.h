@@ -30,6 +30,12 @@ struct Options {
     // The test terminal reports a direct colour back as set; false: it answers as a terminal
     // without direct colour does (the request refused).
     bool directColour = true;
+    // The terminal's answers to the program's questions reach it this much later (a slow link).
+    int replyDelayMs = 0;
+    // The terminal takes xterm's window operation CSI 8;rows;cols t as a user's resize, as xterm does.
+    bool windowOps = false;
+    // false: the terminal has no alternate screen (GNU screen as installed).
+    bool altScreen = true;
 };
 
 // One cell as the user sees it. Colours are xterm-256 indices; -1 is the terminal's default colour.
@@ -119,6 +125,8 @@ public:
 
     // The window changes size as a user's would: the terminal first, then the program is told.
     void Resize(int rows, int cols);
+    // Every window size the program asked for (CSI 8;rows;cols t), rows and columns, in order.
+    const std::vector<std::pair<int, int>>& SizeRequests() const { return sizeRequests_; }
     // The user closes the terminal window: the master side goes away, the program gets its hangup.
     void HangUp();
     // Keeps reading until the program has closed the terminal and ended. False on a timeout.
@@ -144,6 +152,9 @@ public:
 private:
     void HoldAfterEsc();
     bool ReapNoWait();
+    void WriteToProgram(const char* bytes, size_t length);
+    void SendDueReplies();
+    void TakeWindowOps();
 
     Options options_;
     std::string error_;
@@ -163,6 +174,14 @@ private:
     int bells_ = 0;
     std::string output_;
     std::chrono::steady_clock::time_point lastEsc_{};
+    bool inInput_ = false;  // libvterm is reading the program's output: what it sends back is an answer
+    struct Delayed {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Delayed> delayed_;
+    size_t windowOpsScanned_ = 0;
+    std::vector<std::pair<int, int>> sizeRequests_;
 };
 
 // Rows from a raw string literal: a leading newline is dropped, each further line is a row.

@@ -130,6 +130,41 @@ TEST(TerminalKeyDecoder, XtermSequences) {
     });
 }
 
+// rxvt-unicode: its own forms for the modified keys (GNU screen passes them on as they are).
+TEST(TerminalKeyDecoder, RxvtSequences) {
+    Check({
+        // name                   input                    keys
+        {"Ctrl+Left",             {T(U"\x1bOd")},          {Ext(115, Ctrl)}},
+        {"Ctrl+Right",            {T(U"\x1bOc")},          {Ext(116, Ctrl)}},
+        {"Ctrl+Up",               {T(U"\x1bOa")},          {Ext(141, Ctrl)}},
+        {"Ctrl+Down",             {T(U"\x1bOb")},          {Ext(145, Ctrl)}},
+        {"Shift+Up",              {T(U"\x1b[a")},          {Ext(72, Shift)}},
+        {"Shift+Down",            {T(U"\x1b[b")},          {Ext(80, Shift)}},
+        {"Shift+Right",           {T(U"\x1b[c")},          {Ext(77, Shift)}},
+        {"Shift+Left",            {T(U"\x1b[d")},          {Ext(75, Shift)}},
+        {"Ctrl+Ins",              {T(U"\x1b[2^")},         {Ext(146, Ctrl)}},
+        {"Ctrl+Del",              {T(U"\x1b[3^")},         {Ext(147, Ctrl)}},
+        {"Ctrl+Home",             {T(U"\x1b[7^")},         {Ext(119, Ctrl)}},
+        {"Ctrl+End",              {T(U"\x1b[8^")},         {Ext(117, Ctrl)}},
+        {"Ctrl+PgUp",             {T(U"\x1b[5^")},         {Ext(132, Ctrl)}},
+        {"Ctrl+PgDn",             {T(U"\x1b[6^")},         {Ext(118, Ctrl)}},
+        {"Shift+Ins",             {T(U"\x1b[2$")},         {Ext(82, Shift)}},
+        {"Shift+Del",             {T(U"\x1b[3$")},         {Ext(83, Shift)}},
+        {"Shift+Home",            {T(U"\x1b[7$")},         {Ext(71, Shift)}},
+        {"Shift+End, then a key", {T(U"\x1b[8$x")},        {Ext(79, Shift), Chr('x')}},
+        {"Ctrl+Shift+Del",        {T(U"\x1b[3@")},         {Ext(147, Ctrl | Shift)}},
+        {"Ctrl+F1",               {T(U"\x1b[11^")},        {Ext(94, Ctrl)}},
+        {"Ctrl+F10",              {T(U"\x1b[21^")},        {Ext(103, Ctrl)}},
+        {"Ctrl+Shift+F3",         {T(U"\x1b[25^")},        {Ext(96, Ctrl | Shift)}},
+        {"Shift+F12",             {T(U"\x1b[24$")},        {Ext(136, Shift)}},
+        {"Alt+Ctrl+Left",         {T(U"\x1b\x1bOd")},      {Ext(155, Ctrl | Alt)}},
+        {"Alt+Ctrl+Del",          {T(U"\x1b\x1b[3^")},     {Ext(163, Ctrl | Alt)}},
+        {"no key of that number", {T(U"\x1b[9^")},         {Unknown}},
+        {"a parameter too many",  {T(U"\x1b[2;5^")},       {Unknown}},
+        {"a mark not after digits", {T(U"\x1b[$")},        {Unknown}},
+    });
+}
+
 TEST(TerminalKeyDecoder, ModifyOtherKeysAndKitty) {
     Check({
         // name                          input                      keys

@@ -110,6 +110,24 @@ constexpr TildeRow TildeKeys[] = {
     {31, F1 + 6, ShiftMod}, {32, F1 + 7, ShiftMod}, {33, F1 + 8, ShiftMod}, {34, F1 + 9, ShiftMod},
 };
 
+// rxvt's arrows with a modifier: CSI a-d with Shift, SS3 a-d with Ctrl.
+constexpr FinalRow RxvtArrowFinals[] = {
+    // final key
+    {U'a', Up}, {U'b', Down}, {U'c', Right}, {U'd', Left},
+};
+
+// rxvt's modified keys of the CSI n ~ family: the final in place of ~ tells the modifiers.
+struct RxvtFinalRow {
+    char32_t final;
+    uint8_t mods;
+};
+constexpr RxvtFinalRow RxvtTildeFinals[] = {
+    // final mods
+    {U'$', ShiftMod},
+    {U'^', CtrlMod},
+    {U'@', CtrlMod | ShiftMod},
+};
+
 // SS3 finals that are keypad characters in application keypad mode.
 constexpr char KeypadFinals[] = "jklmnopqrstuvwxyX";
 constexpr char KeypadChars[] = "*+,-./0123456789=";
@@ -239,8 +257,19 @@ Logical Interpret(bool csi, const char* text, std::size_t len, char32_t final) {
             if (final == static_cast<char32_t>(KeypadFinals[i])) return CharKey(static_cast<char32_t>(KeypadChars[i]), mods);
         for (const FinalRow& r : LetterFinals)
             if (r.final == final && final != U'Z') return NamedKey(r.key, mods);
+        for (const FinalRow& r : RxvtArrowFinals)
+            if (r.final == final && p[0] < 0) return NamedKey(r.key, CtrlMod);
         return Unknown();
     }
+    for (const RxvtFinalRow& f : RxvtTildeFinals) {
+        if (f.final != final) continue;
+        if (p[1] >= 0) return Unknown();
+        for (const TildeRow& r : TildeKeys)
+            if (r.number == p[0]) return NamedKey(r.key, static_cast<uint8_t>(r.mods | f.mods));
+        return Unknown();
+    }
+    for (const FinalRow& r : RxvtArrowFinals)
+        if (r.final == final) return p[0] < 0 ? NamedKey(r.key, ShiftMod) : Unknown();
     if (final == U'~') {
         const uint8_t mods = ModsOfParam(p[1]);
         if (p[0] == 27) return p[2] >= 0 ? CharKey(static_cast<char32_t>(p[2]), mods) : Unknown();  // modifyOtherKeys
@@ -292,7 +321,11 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
     std::size_t len = 0;
     bool tooLong = false;
     std::size_t i = 2;
+    bool digitsOnly = true;
     for (; i < count && ev[i].ch >= 0x20 && ev[i].ch <= 0x3F; ++i) {
+        // rxvt's Shift with a key of the CSI n ~ family ends in $, which elsewhere is no final
+        if (csi && ev[i].ch == U'$' && len > 0 && digitsOnly) break;
+        digitsOnly = digitsOnly && ev[i].ch >= U'0' && ev[i].ch <= U'9';
         if (len < sizeof text) text[len++] = static_cast<char>(ev[i].ch);
         else tooLong = true;
     }
@@ -301,7 +334,7 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
         k = Unknown();
         return count;
     }
-    if (ev[i].ch < 0x40 || ev[i].ch > 0x7E) {
+    if (((ev[i].ch < 0x40 || ev[i].ch > 0x7E) && ev[i].ch != U'$')) {
         // broken off by something that cannot end a sequence: what came so far is one unknown key
         k = Unknown();
         return i;

@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include "platform/platform.h"
+#include "platform/terminal/session.h"
 
 namespace platform {
 
@@ -9,6 +10,7 @@ namespace {
 
 sigset_t MaskBeforeHold;
 bool Holding = false;
+int StatusAtRelease = -1;  // an end asked for while held
 
 }  // namespace
 
@@ -29,6 +31,16 @@ void HoldSignals(bool hold) {
         sigprocmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
     }
     Holding = hold;
+    if (!hold && StatusAtRelease >= 0) EndProgram(StatusAtRelease);
 }
 
 }  // namespace platform
+
+namespace platform::terminal {
+
+void EndWhenSafe(int status) {
+    if (!Holding) EndProgram(status);
+    StatusAtRelease = status;
+}
+
+}  // namespace platform::terminal

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ground/terminal_answers.h"
 #include "platform/platform.h"
 #include "platform/terminal/session.h"
 
@@ -32,8 +33,24 @@ std::size_t EventCount = 0;
 unsigned char Utf8Part[4];
 std::size_t Utf8PartLength = 0;
 
+// The keys that end kbm from the too-small notice (code, extended), whatever the shift keys.
+constexpr PcKey NoticeEndKeys[] = {
+    // code extended shift
+    {27,   false,   0},  // Esc
+    {'q',  false,   0},
+    {'Q',  false,   0},
+    {3,    false,   0},  // Ctrl+C
+    {28,   false,   0},  // Ctrl+backslash
+    {68,   true,    0},  // F10
+};
+
 void Enqueue(const PcKey& k) {
-    if (TooSmall()) return;  // a terminal too small to show the screen takes no keys
+    // A terminal too small to show the screen takes no keys, but those that end kbm.
+    if (TooSmall()) {
+        for (const PcKey& end : NoticeEndKeys)
+            if (end.code == k.code && end.extended == k.extended) EndWhenSafe(1);
+        return;
+    }
     Queue[(QueueHead + QueueCount) % QueueSize] = k;
     ++QueueCount;
 }
@@ -122,6 +139,15 @@ void DecodeEvents(bool final) {
     const uint8_t held = HeldMods();
     std::size_t at = 0;
     while (at < EventCount && QueueCount < QueueSize) {
+        // The terminal's answers come first: over a slow link they arrive late, among the keys.
+        std::size_t answered = 0;
+        const Answer answer = DecodeAnswer(Events + at, EventCount - at, final, answered);
+        if (answer == Answer::Partial) break;
+        if (answer != Answer::None) {
+            TakeLateAnswer(answer);
+            at += answered;
+            continue;
+        }
         PcKey k{};
         const std::size_t used = DecodeKey(Events + at, EventCount - at, final, Family, held, k);
         if (used == 0) break;

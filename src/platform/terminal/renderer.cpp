@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ground/colours.h"
@@ -54,25 +55,40 @@ void ShowCursor(bool visible) {
     CursorShown = visible ? 1 : 0;
 }
 
-// The notice in the longest form the terminal's width holds, each one saying what to do.
+// The notice in the longest form the terminal's width holds, each one saying what to do: enlarge
+// the window, or end kbm with one of the keys it still takes.
 constexpr const char* SmallNotices[] = {
-    "Terminal too small: kbm needs 80 x 25, this one is %d x %d; enlarge the window",
-    "Terminal too small: kbm needs 80 x 25, enlarge it (now %d x %d)",
-    "Terminal too small: kbm needs 80 x 25, enlarge it",
-    "kbm needs 80 x 25, enlarge it",
+    "Terminal too small: kbm needs 80 x 25, this one is %d x %d; enlarge it, or end kbm with Esc, q, "
+    "Ctrl+C, F10 or Ctrl+\\",
+    "kbm needs 80 x 25, this is %d x %d: enlarge it; Esc, q, Ctrl+C, F10, Ctrl+\\ quit",
+    "kbm needs 80 x 25: enlarge it; Esc, q, Ctrl+C, F10, Ctrl+\\ quit",
+    "kbm needs 80 x 25: enlarge it; Esc q Ctrl+C F10 Ctrl+\\ quit",
+    "kbm needs 80 x 25; Esc q Ctrl+C F10 Ctrl+\\ quit",
     "kbm needs 80 x 25",
 };
+// Inside tmux, whose status line takes the 25th row of an 80 x 25 window.
+constexpr const char* TmuxHints[] = {
+    "tmux's status line takes a row: \"tmux set status off\" gives it to kbm",
+    "a 25th row: tmux set status off",
+    "tmux set status off",
+};
 
-void DrawSmallNotice() {
-    char text[128] = "";
-    for (const char* form : SmallNotices) {
+template <std::size_t N>
+void DrawNoticeLine(int row, const char* const (&forms)[N]) {
+    char text[160] = "";
+    for (const char* form : forms) {
         std::snprintf(text, sizeof text, form, View.cols, Rows);
         if (std::strlen(text) <= static_cast<std::size_t>(View.cols)) break;
     }
-    const std::size_t n =
-        std::strlen(text) < static_cast<std::size_t>(View.cols) ? std::strlen(text) : View.cols;
-    Append(tiparm(Caps.cup, 0, 0));
+    const std::size_t n = std::strlen(text) < static_cast<std::size_t>(View.cols) ? std::strlen(text) : View.cols;
+    Append(tiparm(Caps.cup, row, 0));
     Output.append(text, n);
+}
+
+void DrawSmallNotice() {
+    DrawNoticeLine(0, SmallNotices);
+    const char* tmux = std::getenv("TMUX");
+    if (tmux != nullptr && *tmux != '\0' && Rows > 1) DrawNoticeLine(1, TmuxHints);
     View.row = View.col = -1;
 }
 

@@ -36,6 +36,16 @@ int ProtocolPushes = 0;  // kitty keyboard flags pushed (or modifyOtherKeys set)
 bool KittyKeyboard = false;  // the terminal answered for kitty's keyboard protocol
 constexpr int ReplyWaitMs = 500;  // for a terminal that answers nothing at all
 
+// The window size asked of the terminal when it was too small (xterm's window operation), and
+// given back at the end while the terminal still has the size it gave us.
+enum class SizeAsk : uint8_t { NotAsked, Asked, Granted, Dropped };
+SizeAsk SizeAsked = SizeAsk::NotAsked;
+int OldRows = 0, OldCols = 0, AskedRows = 0, AskedCols = 0;
+constexpr int SizeWaitMs = 300;
+
+ColourEvidence Evidence;
+bool ClearAtEnd = true;  // no message is to be left standing
+
 constexpr std::size_t ReportCapacity = 16;
 char Reports[ReportCapacity][640];  // a refused journal's line, with its names, is the longest
 std::size_t ReportCount = 0;
@@ -45,7 +55,38 @@ bool LocaleIsUtf8() {
     return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
-void ArmRestore() { SetRestoreBytes(RestoreSequence(ProtocolPushes)); }
+// The size back, where we changed it; empty otherwise.
+std::string SizeBack() {
+    if (SizeAsked != SizeAsk::Granted) return std::string();
+    return "\x1b[8;" + std::to_string(OldRows) + ";" + std::to_string(OldCols) + "t";
+}
+
+// True when the terminal surely shows its alternate screen for ours: GNU screen has it off unless
+// told (and tmux, with its TERM=screen, has it on: clearing first costs nothing there).
+bool AltScreenSure() {
+    const char* term = std::getenv("TERM");
+    const char* sty = std::getenv("STY");
+    if (sty != nullptr && *sty != '\0') return false;
+    if (term != nullptr && std::strncmp(term, "screen", 6) == 0) return false;
+    return ScreenVanishesAtEnd();
+}
+
+std::string ClearInPlainAttributes() {
+    std::string s;
+    for (const char* cap : {"sgr0", "clear"}) {
+        const char* v = tigetstr(cap);
+        if (v != nullptr && v != reinterpret_cast<char*>(-1)) s += v;
+    }
+    return s;
+}
+
+void ArmRestore() {
+    std::string bytes = RestoreSequence(ProtocolPushes);
+    // Where the alternate screen may not be there, ours would stay under the shell's prompt: the
+    // screen is cleared first (before leaving the alternate screen, so that a real one keeps the user's).
+    if (!AltScreenSure()) bytes.insert(1, ClearInPlainAttributes());
+    SetRestoreBytes(bytes + SizeBack());
+}
 
 // kitty's disambiguation where the terminal has it, else modifyOtherKeys at level 2: Ctrl+Enter,
 // Ctrl+M and Ctrl+Backspace become distinct. The Linux console would misread either.
@@ -132,6 +173,43 @@ TerminalReplies AskTerminal() {
     return replies;
 }
 
+// The window too small: asks the terminal once for the size (xterm and most emulators take the
+// window operation; multiplexers and the Linux console do not), and waits a moment for its answer,
+// a SIGWINCH. The size that came is read by CheckSize.
+void AskForSize() {
+    int rows = 0, cols = 0;
+    if (WindowSize(rows, cols) != 0 || (rows >= 25 && cols >= 80)) return;
+    if (Family == KeyFamily::LinuxConsole) return;
+    for (const char* multiplexer : {"TMUX", "STY"}) {
+        const char* v = std::getenv(multiplexer);
+        if (v != nullptr && *v != '\0') return;
+    }
+    OldRows = rows;
+    OldCols = cols;
+    AskedRows = rows < 25 ? 25 : rows;
+    AskedCols = cols < 80 ? 80 : cols;
+    const std::string ask = "\x1b[8;" + std::to_string(AskedRows) + ";" + std::to_string(AskedCols) + "t";
+    if (write(TtyFd, ask.data(), ask.size()) < 0) return;
+    SizeAsked = SizeAsk::Asked;
+    const int64_t until = MonotonicMs() + SizeWaitMs;
+    for (int64_t left = SizeWaitMs; left > 0; left = until - MonotonicMs()) {
+        pollfd p{SignalPipeFd(), POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+        DrainSignalPipe();
+        if (WindowSize(rows, cols) == 0 && (rows != OldRows || cols != OldCols)) break;
+    }
+}
+
+// Follows what became of the size asked for: given, or changed since by the user, who then keeps it.
+void NoteSize(int rows, int cols) {
+    const bool asked = rows == AskedRows && cols == AskedCols;
+    if (SizeAsked == SizeAsk::Asked && asked) SizeAsked = SizeAsk::Granted;
+    else if (SizeAsked == SizeAsk::Granted && !asked) SizeAsked = SizeAsk::Dropped;
+    else if (SizeAsked == SizeAsk::Asked && (rows != OldRows || cols != OldCols)) SizeAsked = SizeAsk::Dropped;
+    else return;
+    ArmRestore();
+}
+
 bool TerminfoRgb() {
     return tigetflag("RGB") > 0 || tigetflag("Tc") > 0 || tigetnum("RGB") > 0;
 }
@@ -164,7 +242,21 @@ int Start() {
     TtyIn = fdopen(TtyFd, "r");
     TtyOut = fdopen(dup(TtyFd), "w");
     const char* term = std::getenv("TERM");
+    // newterm sends the first bytes (the alternate screen, the keypad): an ending signal waits until
+    // the bytes that give them back are armed.
+    sigset_t ending, before;
+    EndingSignalSet(ending);
+    sigprocmask(SIG_BLOCK, &ending, &before);
     Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
+    if (Screen != nullptr) {
+        Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
+        Evidence.terminfoColours = tigetnum("colors");
+        Evidence.terminfoRgb = TerminfoRgb();
+        Evidence.colorTerm = std::getenv("COLORTERM");
+        InitRenderer(ChooseDepth(Evidence), Evidence.terminfoColours);
+        ArmRestore();
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (Screen == nullptr) {
         if (term == nullptr || *term == '\0')
             std::fputs("kbm: TERM is not set: set it to the terminal's type, such as xterm-256color, and run kbm "
@@ -200,18 +292,14 @@ int Start() {
     // One refresh, so that stdscr is never touched again and ncurses never paints over the screen.
     refresh();
 
-    Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
     char arg = 6;
     ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
 
     const TerminalReplies replies = AskTerminal();
     KittyKeyboard = replies.kittyKeyboard;
-    ColourEvidence evidence;
-    evidence.terminfoColours = tigetnum("colors");
-    evidence.terminfoRgb = TerminfoRgb();
-    evidence.colorTerm = std::getenv("COLORTERM");
-    evidence.answeredRgb = replies.directColour;
-    InitRenderer(ChooseDepth(evidence), evidence.terminfoColours);
+    Evidence.answeredRgb = replies.directColour;
+    InitRenderer(ChooseDepth(Evidence), Evidence.terminfoColours);
+    AskForSize();
     Running = true;
     ArmRestore();
     std::atexit(FinishAtExit);
@@ -225,8 +313,13 @@ void Finish() {
     if (!Running) return;
     ShutdownSound();
     if (!TerminalGone) {
+        const bool clear = ClearAtEnd && !AltScreenSure();
+        if (clear) Out(ClearInPlainAttributes().c_str());
         LeaveTerminal();
         Out(CursorAfterEnd().c_str());
+        // Without an alternate screen the prompt starts at the top of the cleared screen.
+        if (clear && !ScreenVanishesAtEnd()) Out(tiparm(tigetstr("cup"), 0, 0));
+        Out(SizeBack().c_str());
         FlushOutput();
     }
     Running = false;
@@ -247,7 +340,23 @@ void CheckSize() {
         resize_term(rows, cols);
         refresh();  // ncurses repaints its empty stdscr once; everything is drawn again below
     }
+    if (SizeAsked == SizeAsk::Asked || SizeAsked == SizeAsk::Granted) NoteSize(rows, cols);
     ApplySize(rows, cols);
+}
+
+void TakeLateAnswer(Answer answer) {
+    if (answer == Answer::KittyFlags && !KittyKeyboard && Family != KeyFamily::LinuxConsole) {
+        // kitty's protocol in place of modifyOtherKeys, as an answer in time would have chosen
+        PopProtocols();
+        KittyKeyboard = true;
+        PushProtocols();
+        FlushOutput();
+    } else if (answer == Answer::DirectColour && !Evidence.answeredRgb) {
+        Evidence.answeredRgb = true;
+        const ColourDepth depth = ChooseDepth(Evidence);
+        InitRenderer(depth, Evidence.terminfoColours);
+        CheckSize();  // everything drawn again in the new colours
+    }
 }
 
 // SIGTSTP from outside (raw mode makes Ctrl+Z a key): give the terminal back, stop, take it again.
@@ -294,6 +403,7 @@ void EndProgram(int status) {
         // An end with a report leaves its screen standing, as the PC did; the alternate screen
         // would take it away with it.
         const bool keepScreen = ReportCount > 0 && ScreenVanishesAtEnd() && !TooSmall();
+        ClearAtEnd = ReportCount == 0;
         Finish();
         if (keepScreen) DrawFinalScreen();
     }

@@ -1,11 +1,13 @@
 // What the terminal platform's files share among themselves; nothing outside them includes it.
 #pragma once
 #include <cstddef>
+#include <csignal>
 #include <cstdint>
 #include <string>
 
 #include "platform/ground/colours.h"
 #include "platform/ground/key_decoder.h"
+#include "platform/ground/terminal_answers.h"
 
 namespace platform::terminal {
 
@@ -24,6 +26,8 @@ std::string ProtocolPop(int pushes);
 void SuspendForStop();
 void ResumeAfterContinue();
 void CheckSize();
+// An answer to the start-up questions that came after the wait for them: what it allows is taken up.
+void TakeLateAnswer(Answer answer);
 
 // renderer.cpp: the cell buffer on the terminal
 void InitRenderer(ColourDepth depth, int terminfoColours);
@@ -69,6 +73,8 @@ void SoundAtKeyWait();
 
 // signals.cpp
 void InstallSignalHandlers();
+// The signals whose handler gives the terminal back (those that would end the program).
+void EndingSignalSet(sigset_t& set);
 void SetRestoreBytes(const std::string& bytes);
 void SetShellModes();
 int SignalPipeFd();
@@ -76,6 +82,10 @@ void DrainSignalPipe();
 void HandlePendingSignals();
 void DisarmRestore();
 void InstallStopHandler();
+
+// hold_signals.cpp: ends the program with this status now, or, while a change of the set's files
+// holds off the ending signals, as soon as it is done (as such a signal would).
+void EndWhenSafe(int status);
 
 // clock.cpp
 int64_t MonotonicMs();

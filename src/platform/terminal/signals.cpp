@@ -81,12 +81,16 @@ constexpr int EndingSignals[] = {SIGHUP,  SIGTERM, SIGINT,    SIGQUIT, SIGSEGV, 
 
 }  // namespace
 
+void EndingSignalSet(sigset_t& set) {
+    sigemptyset(&set);
+    for (int sig : EndingSignals) sigaddset(&set, sig);
+}
+
 void InstallSignalHandlers() {
     if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Pipe[0] = Pipe[1] = -1;
     for (int sig : AttentionSignals) Install(sig, OnAttention, SA_RESTART);
     sigset_t ending;
-    sigemptyset(&ending);
-    for (int sig : EndingSignals) sigaddset(&ending, sig);
+    EndingSignalSet(ending);
     for (int sig : EndingSignals) Install(sig, OnEnding, 0, &ending);
     signal(SIGPIPE, SIG_IGN);
 }
