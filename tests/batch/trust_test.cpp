@@ -310,6 +310,9 @@ pid_t StartHeldWriter(const std::vector<std::string>& args, long at, const std::
         dup2(null, 1);
         dup2(null, 2);
         setenv("LD_PRELOAD", KBM_STOP_SHIM, 1);
+        // A sanitizer build's kbm must let the shim come before its runtime.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
         setenv("KBM_PAUSE_AT", std::to_string(at).c_str(), 1);
         setenv("KBM_PAUSE_FILE", release.c_str(), 1);
         setenv("KBM_PAUSED_MARK", mark.c_str(), 1);
