@@ -214,8 +214,10 @@ std::string DiffJson(const DiffSide& a, const DiffSide& b, const SetDiff& diff) 
     for (const auto& [from, to] : diff.moved)
         join(moved, "{\"from\": " + std::to_string(from) + ", \"to\": " + std::to_string(to) + "}", "    ");
     for (const LevelDiff& d : diff.levels) {
-        if (d.kind == LevelDiff::Removed) join(removed, std::to_string(d.level), "    ");
-        if (d.kind == LevelDiff::Added) join(added, std::to_string(d.level), "    ");
+        if (d.kind != LevelDiff::Changed) {
+            std::string& list = d.kind == LevelDiff::Removed ? removed : added;
+            list += (list.empty() ? "" : ", ") + std::to_string(d.level);
+        }
         if (d.kind != LevelDiff::Changed) continue;
         std::string rows;
         for (int l = 0; l < 2; ++l)
@@ -239,7 +241,7 @@ std::string DiffJson(const DiffSide& a, const DiffSide& b, const SetDiff& diff) 
     auto list = [](const std::string& items) { return "[" + items + (items.empty() ? "]" : "\n  ]"); };
     return "{\n  \"a\": " + JsonSide(a) + ",\n  \"b\": " + JsonSide(b) + ",\n  \"equal\": " +
            (diff.Equal() ? "true" : "false") + ",\n  \"moved\": " + list(moved) + ",\n  \"changed\": " + list(changed) +
-           ",\n  \"removed\": " + list(removed) + ",\n  \"added\": " + list(added) + ",\n  \"after\": " + list(after) +
+           ",\n  \"removed\": [" + removed + "],\n  \"added\": [" + added + "],\n  \"after\": " + list(after) +
            "\n}\n";
 }
 

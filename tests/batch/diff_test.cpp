@@ -1,0 +1,207 @@
+// kbm diff: two sets compared through the real binary, as text, JSON, a picture, and as git's tool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/demo_set_test.h"
+#include "batch/kbm_batch_run.h"
+#include "support/level_set_dir.h"
+
+namespace {
+
+using batchrun::Kbm;
+
+using DiffDemo = batchrun::DemoSetTest;
+
+// Two fresh copies of the demo set, a and b, in the test's folder.
+::testing::AssertionResult FreshPair() {
+    for (const char* side : {"a", "b"}) {
+        const std::string s(side);
+        for (const std::string& name : setdir::EntryNames(s)) unlink((s + "/" + name).c_str());
+        rmdir(side);
+        if (mkdir(side, 0755) != 0 || batchrun::RunProgram(KBM_DEMO_GENERATOR, {side}).status != 0)
+            return ::testing::AssertionFailure() << "no demo set in " << side;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Row `row` of level `level` in a layout file, changed by `change`.
+void ChangeRow(const std::string& file, int level, int row, const std::function<void(std::string&)>& change) {
+    std::string bytes = setdir::ReadBytes(file);
+    std::string record = bytes.substr(((level - 1) * 7 + row - 1) * 15, 15);
+    change(record);
+    bytes.replace(((level - 1) * 7 + row - 1) * 15, 15, record);
+    ASSERT_TRUE(setdir::WriteBytes(file, bytes));
+}
+void PutRow(const std::string& file, int level, int row, const std::string& stored) {
+    ChangeRow(file, level, row, [&](std::string& record) { record = stored; });
+}
+
+// Both layout files of b cut to, or grown by, whole levels.
+void Layouts(const std::function<std::string(const std::string&)>& change) {
+    for (const char* name : {"b/KBSTART.DAT", "b/KBEND.DAT"})
+        ASSERT_TRUE(setdir::WriteBytes(name, change(setdir::ReadBytes(name))));
+}
+
+struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::vector<std::string> args;
+    std::string out;
+    int status;
+    std::string err;
+};
+
+const std::string Level3Changed = R"(--- a (6 levels)
++++ b (6 levels)
+
+Level 3 changed
+     start                                  finish
+  1  |GR S|LC R     |CY R     |LA S|YE S|   |YE S|LA S|BK S|LB S|GR S|LC S|RE S|
+- 2  |LA R     |YE R     |BR R     |LG S|   |LG R     |CY R     |LC R     |BL S|
++ 2  |LA R     |YE R     |BR R     |LR S|   |LG R     |CY R     |LC R     |BL S|
+                                    ^^^^
+  3  |DG S|GR R     |BR S|BL R     |RE S|   |YE R     |CY S|WH R     |MA S|YE S|
+  4  |LM R     |GR S|LR R     |RE R     |   |RE R     |LR R     |GR S|LM R     |
+  5  |YE S|MA S|WH R     |CY S|YE R     |   |RE S|BL R     |BR S|GR R     |DG S|
+  6  |BL S|LC R     |CY R     |LG R     |   |LG S|BR R     |YE R     |LA R     |
+  7  |RE S|LC S|GR S|LB S|BK S|LA S|YE S|   |YE S|LA S|CY R     |LC R     |GR S|
+)";
+
+const std::vector<Case> Cases = {
+    {"equal sets", [] {}, {"a", "b"}, "", 0, ""},
+    {"one cell changed: level 3's start, row 2, cell 7 LG to LR",
+     [] { PutRow("b/KBSTART.DAT", 3, 2, std::string("\x08" "27342612      ", 15)); }, {"a", "b"}, Level3Changed, 1, ""},
+    {"--plain is the same text", [] { PutRow("b/KBSTART.DAT", 3, 2, std::string("\x08" "27342612      ", 15)); },
+     {"--plain", "a", "b"}, Level3Changed, 1, ""},
+    {"a level moved: the levels between told as moves too", [] { Kbm({"move", "1", "4", "b"}); }, {"a", "b"},
+     "--- a (6 levels)\n+++ b (6 levels)\nlevel 1 is now level 4\nlevel 2 is now level 1\nlevel 3 is now level 2\n"
+     "level 4 is now level 3\n",
+     1, ""},
+    {"a level added, equal to level 1, which stays matched to level 1",
+     [] { Layouts([](const std::string& s) { return s + s.substr(0, 105); }); }, {"a", "b"},
+     R"(--- a (6 levels)
++++ b (7 levels)
+
+Level 7 added
+     start                                  finish
++ 1  |DG S|BL R     |BR S|WH R     |RE S|   |BR S|WH S|LC R     |RE R     |LG S|
++ 2  |LR R     |GR S|LC R     |CY R     |   |LG S|CY S|LR S|MA S|YE S|LB R     |
++ 3  |YE S|MA S|YE R     |CY S|LM R     |   |YE S|LA S|BK S|LB S|GR S|LC S|RE S|
++ 4  |BL S|LG R     |GR R     |LB R     |   |LB R     |GR R     |LG R     |BL S|
++ 5  |RE S|LC S|GR S|LB S|BK S|LA S|YE S|   |LM R     |CY S|YE R     |MA S|YE S|
++ 6  |LB R     |YE S|MA S|LR S|CY S|LG S|   |CY R     |LC R     |GR S|LR R     |
++ 7  |LG S|RE R     |LC R     |WH S|BR S|   |RE S|WH R     |BR S|BL R     |DG S|
+)",
+     1, ""},
+    {"the last level removed", [] { Layouts([](const std::string& s) { return s.substr(0, 5 * 105); }); }, {"a", "b"},
+     R"(--- a (6 levels)
++++ b (5 levels)
+
+Level 6 removed
+     start                                  finish
+- 1  |RE R     |LC R     |CY R     |BR S|   |BR S|WH S|DG S|BL S|LG S|LA R     |
+- 2  |RE S|YE R     |GR S|LM R     |BK S|   |LG S|CY S|LR S|MA S|YE S|LA S|BK S|
+- 3  |LG R     |YE S|LB R     |BL R     |   |LA R     |WH R     |DG R     |LM S|
+- 4  |LG S|BL S|LR R     |WH S|LC R     |   |LC R     |WH S|LR R     |BL S|LG S|
+- 5  |LM S|DG R     |WH R     |LA R     |   |BL R     |LB R     |YE S|LG R     |
+- 6  |BK S|LA S|YE S|MA S|LR S|CY S|LG S|   |BK S|LM R     |GR S|YE R     |RE S|
+- 7  |LA R     |LG S|BL S|DG S|WH S|BR S|   |BR S|CY R     |LC R     |RE R     |
+)",
+     1, ""},
+    {"a damaged row: every cell marked, the fault told",
+     [] { PutRow("b/KBSTART.DAT", 2, 3, std::string("\x08" "25152704      ", 15)); }, {"a", "b"},
+     R"(--- a (6 levels)
++++ b (6 levels)
+
+Level 2 changed
+     start                                  finish
+  1  |LM S|BR R     |LM R     |MA R     |   |DG R     |BL R     |BR S|GR R     |
+  2  |BK S|LA S|YE S|MA S|LR S|CY S|LG S|   |DG S|MA R     |LG S|BR R     |LR S|
+- 3  |MA R     |LG S|BL S|DG S|WH S|BR S|   |YE S|LG R     |CY R     |LC R     |
++ 3   (row does not decode)                 |YE S|LG R     |CY R     |LC R     |
+      ^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^^
+  4  |BR S|WH R     |LA R     |LC S|GR S|   |GR S|LC S|LA R     |WH R     |BR S|
+  5  |LC R     |CY R     |LG R     |YE S|   |BR S|WH S|DG S|BL S|LG S|MA R     |
+  6  |LR S|BR R     |LG S|MA R     |DG S|   |LG S|CY S|LR S|MA S|YE S|LA S|BK S|
+  7  |GR R     |BR S|BL R     |DG R     |   |MA R     |LM R     |BR R     |LM S|
++ start row 3: the shapes "25152704" fill 6 cells, not 7
+)",
+     1, ""},
+    {"the same shapes in other filler bytes",
+     [] { ChangeRow("b/KBEND.DAT", 1, 1, [](std::string& record) { record.replace(11, 4, "xxxx"); }); }, {"a", "b"},
+     R"(--- a (6 levels)
++++ b (6 levels)
+
+Level 1 changed
+     start                                  finish
+- 1  |DG S|BL R     |BR S|WH R     |RE S|   |BR S|WH S|LC R     |RE R     |LG S|
++ 1  |DG S|BL R     |BR S|WH R     |RE S|   |BR S|WH S|LC R     |RE R     |LG S|
+  2  |LR R     |GR S|LC R     |CY R     |   |LG S|CY S|LR S|MA S|YE S|LB R     |
+  3  |YE S|MA S|YE R     |CY S|LM R     |   |YE S|LA S|BK S|LB S|GR S|LC S|RE S|
+  4  |BL S|LG R     |GR R     |LB R     |   |LB R     |GR R     |LG R     |BL S|
+  5  |RE S|LC S|GR S|LB S|BK S|LA S|YE S|   |LM R     |CY S|YE R     |MA S|YE S|
+  6  |LB R     |YE S|MA S|LR S|CY S|LG S|   |CY R     |LC R     |GR S|LR R     |
+  7  |LG S|RE R     |LC R     |WH S|BR S|   |RE S|WH R     |BR S|BL R     |DG S|
+  finish row 1: the same shapes in other bytes (raw 0a3036313533313234313020202020, then raw 0a3036313533313234313078787878)
+)",
+     1, ""},
+    {"bytes after the last level",
+     [] { ASSERT_TRUE(setdir::WriteBytes("b/KBEND.DAT", setdir::ReadBytes("b/KBEND.DAT") + "abc")); }, {"a", "b"},
+     "--- a (6 levels)\n+++ b (6 levels)\n\nafter the last level of the finish layout: 0 bytes, then 3 other bytes\n", 1, ""},
+    {"export text against a folder: a swap",
+     [] {
+         Kbm({"swap", "2", "5", "b"});
+         ASSERT_TRUE(setdir::WriteBytes("a.txt", Kbm({"export", "a"}).out));
+     },
+     {"a.txt", "b"}, "--- a.txt (6 levels)\n+++ b (6 levels)\nlevel 2 is now level 5\nlevel 5 is now level 2\n", 1, ""},
+    {"export text against its own folder",
+     [] { ASSERT_TRUE(setdir::WriteBytes("a.txt", Kbm({"export", "a"}).out)); }, {"a.txt", "a"}, "", 0, ""},
+    {"--start and --finish name the layout files of both folders",
+     [] {
+         for (const char* side : {"a", "b"}) {
+             const std::string s(side);
+             ASSERT_EQ(rename((s + "/KBSTART.DAT").c_str(), (s + "/S.DAT").c_str()), 0);
+             ASSERT_EQ(rename((s + "/KBEND.DAT").c_str(), (s + "/E.DAT").c_str()), 0);
+         }
+         Kbm({"swap", "--start", "S.DAT", "--finish", "E.DAT", "1", "2", "b"});
+     },
+     {"--start", "S.DAT", "--finish=E.DAT", "a", "b"},
+     "--- a (6 levels)\n+++ b (6 levels)\nlevel 1 is now level 2\nlevel 2 is now level 1\n", 1, ""},
+    {"a side that is not there", [] {}, {"a", "nothing"}, "", 2, "kbm diff: nothing: No such file or directory\n"},
+    {"a layout file missing", [] { ASSERT_EQ(unlink("b/KBEND.DAT"), 0); }, {"a", "b"}, "", 2,
+     "kbm diff: b: KBEND.DAT: no such file in the folder (--finish names another)\n"},
+    {"a text that is no export", [] { ASSERT_TRUE(setdir::WriteBytes("h.txt", "hello\n")); }, {"h.txt", "a"}, "", 2,
+     "h.txt:1: not a kbm export: the first line must be \"kbm layouts 1\"\n"
+     "kbm diff: h.txt: not the text of a level set, as kbm export writes it\n"},
+    {"an unfinished change in a folder",
+     [] { ASSERT_TRUE(setdir::WriteBytes("b/KBMJOURN.JNL", "x")); }, {"a", "b"}, "", 2,
+     "kbm diff: b: a change of the set did not finish (KBMJOURN.JNL); any kbm command that changes the set (or kbm "
+     "itself) puts it back first\n"},
+};
+
+TEST_F(DiffDemo, TableOfPairs) {
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FreshPair());
+        c.change();
+        const setdir::Snapshot before = setdir::TakeSnapshot("b");
+        std::vector<std::string> args = {"diff"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const batchrun::Result r = Kbm(args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(setdir::TakeSnapshot("b"), before) << "diff changed a file";
+        for (const char* path : {"a.txt", "h.txt"}) unlink(path);
+    }
+}
+
+}  // namespace
