@@ -1,7 +1,6 @@
 // kbm diff: two sets compared through the real binary, as text, JSON, a picture, and as git's tool.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "batch/demo_set_test.h"
 #include "batch/kbm_batch_run.h"
+#include "batch/png_image.h"
 #include "support/level_set_dir.h"
 
 namespace {
@@ -202,6 +202,155 @@ TEST_F(DiffDemo, TableOfPairs) {
         EXPECT_EQ(setdir::TakeSnapshot("b"), before) << "diff changed a file";
         for (const char* path : {"a.txt", "h.txt"}) unlink(path);
     }
+}
+
+// A swap, two rows changed (one no longer decodes) and a level added, to a side whose name needs
+// escaping: JSON as documented, the text's header escaped for a terminal.
+TEST_F(DiffDemo, JsonOfMovedChangedAndAddedLevels) {
+    ASSERT_TRUE(FreshPair());
+    ASSERT_EQ(Kbm({"swap", "2", "5", "b"}).status, 0);
+    PutRow("b/KBSTART.DAT", 3, 2, std::string("\x08" "27242610      ", 15));
+    PutRow("b/KBEND.DAT", 3, 7, std::string("\x08" "25152704      ", 15));
+    Layouts([](const std::string& s) { return s + s.substr(0, 105); });
+    const std::string odd = "b\"\x01";
+    ASSERT_EQ(rename("b", odd.c_str()), 0);
+
+    const batchrun::Result r = Kbm({"diff", "--json", "a", odd});
+    EXPECT_EQ(r.out, R"({
+  "a": {"name": "a", "levels": 6},
+  "b": {"name": "b\"\u0001", "levels": 7},
+  "equal": false,
+  "moved": [
+    {"from": 2, "to": 5},
+    {"from": 5, "to": 2}
+  ],
+  "changed": [
+    {"level": 3, "rows": [
+        {"layout": "start", "row": 2, "a": "LAYEBRLG RRRS", "b": "LAREBRLG RRRS", "cells": [3, 4]},
+        {"layout": "finish", "row": 7, "a": "YELACYLCGR SSRRS", "b": "raw 083235313532373034202020202020", "cells": [1, 2, 3, 4, 5, 6, 7]}
+    ]}
+  ],
+  "removed": [],
+  "added": [7],
+  "after": []
+}
+)");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
+    const batchrun::Result text = Kbm({"diff", "a", odd});
+    EXPECT_EQ(text.out.substr(0, text.out.find("level 2")), "--- a (6 levels)\n+++ b\"\\x01 (7 levels)\n");
+    EXPECT_EQ(text.status, 1);
+
+    const batchrun::Result same = Kbm({"diff", "--json", "a", "a"});
+    EXPECT_EQ(same.out, "{\n  \"a\": {\"name\": \"a\", \"levels\": 6},\n  \"b\": {\"name\": \"a\", \"levels\": 6},\n"
+                        "  \"equal\": true,\n  \"moved\": [],\n  \"changed\": [],\n  \"removed\": [],\n  \"added\": [],\n"
+                        "  \"after\": []\n}\n");
+    EXPECT_EQ(same.status, 0);
+}
+
+// A side from standard input, and git's /dev/null for a side that is not there.
+TEST_F(DiffDemo, StandardInputAndDevNull) {
+    ASSERT_TRUE(FreshPair());
+    ASSERT_EQ(Kbm({"swap", "1", "6", "b"}).status, 0);
+    ASSERT_TRUE(setdir::WriteBytes("a.txt", Kbm({"export", "a"}).out));
+    const batchrun::Result piped = batchrun::RunProgram("sh", {"-c", "\"$0\" diff - b < a.txt", batchrun::KbmPath()});
+    EXPECT_EQ(piped.out, "--- (standard input) (6 levels)\n+++ b (6 levels)\nlevel 1 is now level 6\nlevel 6 is now level 1\n");
+    EXPECT_EQ(piped.status, 1);
+    const batchrun::Result twice = Kbm({"diff", "-", "-"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err.rfind("kbm diff: only one side can be the standard input\n", 0), 0u) << twice.err;
+
+    const batchrun::Result none = Kbm({"diff", "--json", "/dev/null", "a"});
+    EXPECT_NE(none.out.find("\"added\": [1, 2, 3, 4, 5, 6],"), std::string::npos) << none.out;
+    EXPECT_EQ(none.status, 1);
+    const batchrun::Result text = Kbm({"diff", "a", "/dev/null"});
+    for (int level = 1; level <= 6; ++level)
+        EXPECT_NE(text.out.find("\nLevel " + std::to_string(level) + " removed\n"), std::string::npos) << level;
+    EXPECT_EQ(Kbm({"diff", "/dev/null", "/dev/null"}).status, 0);
+}
+
+TEST_F(DiffDemo, WrongArgumentsAreRefused) {
+    ASSERT_TRUE(FreshPair());
+    const setdir::Snapshot before = setdir::TakeSnapshot();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"diff", "a"}, {"diff", "a", "b", "c"}, {"diff", "--svg", "a/KBSTART.DAT", "a", "b"},
+          {"diff", "--json", "--svg", "x.svg", "a", "b"}, {"diff", "--colour", "a", "b"}}) {
+        SCOPED_TRACE(args.back() + " " + args[1]);
+        const batchrun::Result r = Kbm(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("usage: kbm diff"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(setdir::TakeSnapshot(), before);
+}
+
+// Each cell of a stored row: its colour, its shape's width and which of the shape's cells it is.
+struct CellShape {
+    int colour, width, part;
+    bool operator==(const CellShape& o) const { return colour == o.colour && width == o.width && part == o.part; }
+};
+std::vector<CellShape> CellShapes(const std::string& stored) {
+    std::vector<CellShape> cells;
+    for (int i = 0; i + 1 < static_cast<uint8_t>(stored[0]); i += 2) {
+        const int v = (stored[1 + i] - '0') * 10 + (stored[2 + i] - '0');
+        for (int k = 0; k < (v > 20 ? 2 : 1); ++k) cells.push_back({v > 20 ? v - 20 : v, v > 20 ? 2 : 1, k});
+    }
+    return cells;
+}
+
+// The picture as rsvg draws it: only the levels that differ, and an outline exactly on each cell that
+// changed, on both sides' boards; the shape itself still shows its colour inside the outline.
+TEST_F(DiffDemo, PictureOutlinesTheChangedCells) {
+    constexpr uint32_t Vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    ASSERT_TRUE(FreshPair());
+    ASSERT_EQ(Kbm({"swap", "1", "6", "b"}).status, 0);
+    PutRow("b/KBSTART.DAT", 3, 2, std::string("\x08" "27342612      ", 15));
+    PutRow("b/KBEND.DAT", 5, 4, std::string("\x0e" "01020304050607", 15));
+    const batchrun::Result r = Kbm({"diff", "--svg", "diff.svg", "a", "b"});
+    ASSERT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string svg = setdir::ReadBytes("diff.svg");
+    EXPECT_EQ(Kbm({"diff", "--svg", "-", "a", "b"}).out, svg);
+    EXPECT_NE(svg.find(">level 1 is now level 6</text>"), std::string::npos);
+    std::size_t groups = 0;
+    for (std::size_t at = 0; (at = svg.find("<g id=\"", at)) != std::string::npos; ++at) ++groups;
+    EXPECT_EQ(groups, 4u) << "legend, notes and the two changed levels only";
+    const batchrun::Result render = batchrun::RunProgram("rsvg-convert", {"diff.svg", "-o", "diff.png"});
+    ASSERT_EQ(render.status, 0) << "rsvg-convert (librsvg2-bin, which make deps installs): " << render.err;
+    pngimage::Image image;
+    ASSERT_TRUE(pngimage::DecodePng(setdir::ReadBytes("diff.png"), image));
+
+    const std::string layouts[2][2] = {{setdir::ReadBytes("a/KBSTART.DAT"), setdir::ReadBytes("a/KBEND.DAT")},
+                                       {setdir::ReadBytes("b/KBSTART.DAT"), setdir::ReadBytes("b/KBEND.DAT")}};
+    int outlined = 0, plain = 0;
+    for (int level : {3, 5}) {
+        std::size_t at = svg.find("<g id=\"changed-" + std::to_string(level) + "\">");
+        ASSERT_NE(at, std::string::npos) << level;
+        // The group's boards: A's start and finish, then B's.
+        for (int board = 0; board < 4; ++board) {
+            at = svg.find("width=\"120\" height=\"120\" fill=\"#808080\"", at + 1);
+            int x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(svg.c_str() + svg.rfind("<rect", at), "<rect x=\"%d\" y=\"%d\"", &x, &y), 2);
+            const int side = board / 2, layout = board % 2;
+            for (int row = 1; row <= 7; ++row) {
+                SCOPED_TRACE("level " + std::to_string(level) + " board " + std::to_string(board) + " row " + std::to_string(row));
+                const std::size_t record = ((level - 1) * 7 + row - 1) * 15;
+                const std::vector<CellShape> mine = CellShapes(layouts[side][layout].substr(record, 15));
+                const std::vector<CellShape> other = CellShapes(layouts[1 - side][layout].substr(record, 15));
+                ASSERT_EQ(mine.size(), 7u);
+                for (int c = 0; c < 7; ++c) {
+                    const bool changed = !(mine[c] == other[c]);
+                    const int cellX = x + 4 + c * 16, middle = y + 4 + (row - 1) * 16 + 8;
+                    EXPECT_EQ(image.At(cellX, middle) == 0xFF0000, changed) << "cell " << c + 1;
+                    EXPECT_EQ(image.At(cellX + 8, middle), Vga[mine[c].colour]) << "cell " << c + 1;
+                    ++(changed ? outlined : plain);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(outlined, 2 * (1 + 7)) << "one cell of level 3 and the whole new row of level 5, on both sides";
+    EXPECT_GT(plain, 0);
 }
 
 }  // namespace
