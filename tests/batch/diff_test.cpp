@@ -353,4 +353,43 @@ TEST_F(DiffDemo, PictureOutlinesTheChangedCells) {
     EXPECT_GT(plain, 0);
 }
 
+// A set kept in git as its export text: git difftool and a diff driver both run kbm diff, as the
+// README sets them, and show a swap as two moves.
+TEST_F(DiffDemo, GitShowsASwapThroughKbmDiff) {
+    if (batchrun::RunProgram("git", {"--version"}).status != 0) {
+        if (std::getenv("CI") != nullptr) FAIL() << "git is missing (make deps installs it)";
+        GTEST_SKIP() << "git is not installed";
+    }
+    ASSERT_TRUE(FreshPair());
+    // Nobody's own git settings.
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1);
+    const std::string repo = dir_.Path() + "/repo";
+    auto git = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-C", repo, "-c", "user.name=t", "-c", "user.email=t@t"});
+        return batchrun::RunProgram("git", args);
+    };
+    ASSERT_EQ(batchrun::RunProgram("git", {"init", "-q", repo}).status, 0);
+    ASSERT_TRUE(setdir::WriteBytes("repo/set.txt", Kbm({"export", "a"}).out));
+    ASSERT_EQ(git({"add", "set.txt"}).status, 0);
+    ASSERT_EQ(git({"commit", "-q", "-m", "the set"}).status, 0);
+    ASSERT_EQ(Kbm({"swap", "2", "5", "a"}).status, 0);
+    ASSERT_TRUE(setdir::WriteBytes("repo/set.txt", Kbm({"export", "a"}).out));
+    const std::string kbm = "'" + batchrun::KbmPath() + "'";
+
+    const batchrun::Result tool =
+        git({"-c", "difftool.kbm.cmd=" + kbm + " diff \"$LOCAL\" \"$REMOTE\"", "difftool", "-y", "-t", "kbm", "set.txt"});
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    const std::string moves = "(6 levels)\n+++ set.txt (6 levels)\nlevel 2 is now level 5\nlevel 5 is now level 2\n";
+    EXPECT_NE(tool.out.find(moves), std::string::npos) << tool.out << tool.err;
+
+    ASSERT_TRUE(setdir::WriteBytes("repo/.gitattributes", "set.txt diff=kbm\n"));
+    const batchrun::Result driver =
+        git({"-c", "diff.kbm.command=f() { " + kbm + " diff \"$2\" \"$5\"; [ $? -le 1 ]; }; f", "diff", "set.txt"});
+    EXPECT_EQ(driver.status, 0) << driver.err;
+    EXPECT_NE(driver.out.find("level 2 is now level 5\nlevel 5 is now level 2\n"), std::string::npos) << driver.out << driver.err;
+    unsetenv("GIT_CONFIG_NOSYSTEM");
+    unsetenv("GIT_CONFIG_GLOBAL");
+}
+
 }  // namespace
