@@ -1,5 +1,7 @@
 // kbm diff: two sets compared through the real binary, as text, JSON, a picture, and as git's tool.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -13,6 +15,9 @@
 #include "batch/kbm_batch_run.h"
 #include "batch/png_image.h"
 #include "support/level_set_dir.h"
+#ifdef KBM_HAVE_VTERM
+#include "e2e/vterm_session.h"
+#endif
 
 namespace {
 
@@ -391,5 +396,65 @@ TEST_F(DiffDemo, GitShowsASwapThroughKbmDiff) {
     unsetenv("GIT_CONFIG_NOSYSTEM");
     unsetenv("GIT_CONFIG_GLOBAL");
 }
+
+// A side under a change in the act: its own folder's lock is the one waited for, or told with --no-wait.
+TEST_F(DiffDemo, EachFolderIsReadUnderItsOwnLock) {
+    ASSERT_TRUE(FreshPair());
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(here, 0);
+    ASSERT_EQ(flock(here, LOCK_EX), 0);  // the current folder is neither side
+    EXPECT_EQ(Kbm({"diff", "--no-wait", "a", "b"}).status, 0);
+    close(here);
+    const int b = open("b", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(flock(b, LOCK_EX), 0);  // as another kbm in the middle of a swap in b
+    const batchrun::Result busy = Kbm({"diff", "--no-wait", "a", "b"});
+    close(b);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(busy.err, "kbm diff: a change is under way in this level set; nothing was read (without --no-wait, "
+                        "kbm waits for it)\n");
+}
+
+#ifdef KBM_HAVE_VTERM
+// In a terminal the boards are show's coloured ones; the marks and the carets stay text.
+TEST_F(DiffDemo, ColoursInATerminalAreShowsColours) {
+    std::string text = Kbm({"export"}).out;
+    const std::size_t row = text.find("LAYEBRLG RRRS");  // level 3, start row 2
+    ASSERT_NE(row, std::string::npos);
+    text.replace(row, 13, "LAYEBRLR RRRS");
+    ASSERT_TRUE(setdir::WriteBytes("b.txt", text));
+    const std::string plain = Kbm({"diff", "--plain", ".", "b.txt"}).out;
+    e2e::Options options;
+    options.cols = 100;
+    options.args = {"diff", ".", "b.txt"};
+    for (const char* name : {"KBSTART.DAT", "KBEND.DAT", "b.txt"}) options.files.push_back({name, setdir::ReadBytes(name)});
+    e2e::Session session(options);
+    ASSERT_TRUE(session.Start(KBM_BINARY)) << session.Error();
+    ASSERT_TRUE(session.WaitExit(5000)) << session.Dump();
+    EXPECT_EQ(session.ExitStatus(), 1);
+
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = plain.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(plain.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 14u) << plain;
+    struct Probe {
+        int line;          // from 1, in the plain text
+        int cell;          // 1-7 of the start board
+        const char* bg;    // its four columns' PC colour
+    } const probes[] = {
+        {6, 1, "2222"},  // "  1": row 1 of both, GR
+        {7, 7, "aaaa"},  // "- 2": A's LG
+        {8, 7, "cccc"},  // "+ 2": B's LR
+        {8, 1, "7777"},  // the LA rectangle before it, unchanged
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(lines[p.line - 1]);
+        EXPECT_EQ(session.BgText(p.line, 7 + 5 * (p.cell - 1), 4), p.bg);
+        EXPECT_EQ(session.Text(p.line, 1, 5), lines[p.line - 1].substr(0, 5));
+    }
+    for (int line : {1, 2, 4, 5, 9}) EXPECT_EQ(session.Text(line, 1, static_cast<int>(lines[line - 1].size())), lines[line - 1]);
+}
+#endif
 
 }  // namespace
