@@ -1,10 +1,11 @@
 // kbm diff A B: the levels two sets hold differently, each side a set's folder or its export text.
 #include "batch/diff.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/atlas_svg.h"
@@ -43,6 +44,10 @@ using platform::ground::ColourDepth;
 
 constexpr const char* LayoutNames[2] = {"start", "finish"};
 
+std::string_view RowBytes(const LayoutImage& layout, long level, int row) {
+    return {reinterpret_cast<const char*>(&layout.Row(level, row)), levels::LayoutRowSize};
+}
+
 // What a level holds, to match levels by: for each layout, whether it is there and its bytes.
 std::string ContentOf(const DiffSide& side, long level) {
     std::string key;
@@ -79,8 +84,7 @@ RowDiff CompareRow(const DiffSide& a, const DiffSide& b, long level, int layout,
     const LayoutImage& la = LayoutOf(a, layout);
     const LayoutImage& lb = LayoutOf(b, layout);
     const bool inA = level <= la.Levels(), inB = level <= lb.Levels();
-    d.differs = inA != inB ||
-                (inA && std::memcmp(&la.Row(level, row), &lb.Row(level, row), levels::LayoutRowSize) != 0);
+    d.differs = inA != inB || (inA && RowBytes(la, level, row) != RowBytes(lb, level, row));
     if (!d.differs) return d;
     CellShape ca[7], cb[7];
     const bool shapesA = ShapesOf(la, level, row, ca), shapesB = ShapesOf(lb, level, row, cb);
@@ -94,9 +98,8 @@ RowDiff CompareRow(const DiffSide& a, const DiffSide& b, long level, int layout,
 
 // A row as kbm export writes it: typed, or raw.
 std::string ExportedRow(const LayoutImage& layout, long level, int row) {
-    const std::string_view bytes(reinterpret_cast<const char*>(&layout.Row(level, row)), levels::LayoutRowSize);
-    const std::string typed = RowText(bytes);
-    return typed.empty() ? RawRowText(bytes) : typed;
+    const std::string typed = RowText(RowBytes(layout, level, row));
+    return typed.empty() ? RawRowText(RowBytes(layout, level, row)) : typed;
 }
 
 // ---- text ------------------------------------------------------------------------------------------
@@ -171,11 +174,9 @@ std::string LevelText(const DiffSide& a, const DiffSide& b, const LevelDiff& d, 
                     board.replace(1 + 5 * c, 4, c < 6 && row.cells[c + 1] ? "^^^^^" : "^^^^");
             marks += board + (l == 0 ? "   " : "");
             if (row.sameShapes)
-                notes += std::string("  ") + LayoutNames[l] + " row " + std::to_string(r) +
-                         ": the same shapes in other bytes (" + RawRowText(std::string_view(
-                             reinterpret_cast<const char*>(&LayoutOf(a, l).Row(d.level, r)), levels::LayoutRowSize)) +
-                         ", then " + RawRowText(std::string_view(
-                             reinterpret_cast<const char*>(&LayoutOf(b, l).Row(d.level, r)), levels::LayoutRowSize)) + ")\n";
+                notes += std::string("  ") + LayoutNames[l] + " row " + std::to_string(r) + ": the same shapes in other bytes (" +
+                         RawRowText(RowBytes(LayoutOf(a, l), d.level, r)) + ", then " +
+                         RawRowText(RowBytes(LayoutOf(b, l), d.level, r)) + ")\n";
         }
         if (marks.find('^') != std::string::npos) text += Trimmed(marks) + "\n";
     }

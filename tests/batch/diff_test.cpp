@@ -90,6 +90,30 @@ const std::vector<Case> Cases = {
      "--- a (6 levels)\n+++ b (6 levels)\nlevel 1 is now level 4\nlevel 2 is now level 1\nlevel 3 is now level 2\n"
      "level 4 is now level 3\n",
      1, ""},
+    {"a whole reorder, and the level that moved to 3 changed too: the rest moved, that one removed and added",
+     [] {
+         Kbm({"reorder", "6-1", "b"});
+         PutRow("b/KBSTART.DAT", 3, 1, std::string("\x0e" "01020304050607", 15));
+     },
+     {"--json", "a", "b"},
+     R"({
+  "a": {"name": "a", "levels": 6},
+  "b": {"name": "b", "levels": 6},
+  "equal": false,
+  "moved": [
+    {"from": 1, "to": 6},
+    {"from": 2, "to": 5},
+    {"from": 3, "to": 4},
+    {"from": 5, "to": 2},
+    {"from": 6, "to": 1}
+  ],
+  "changed": [],
+  "removed": [4],
+  "added": [3],
+  "after": []
+}
+)",
+     1, ""},
     {"a level added, equal to level 1, which stays matched to level 1",
      [] { Layouts([](const std::string& s) { return s + s.substr(0, 105); }); }, {"a", "b"},
      R"(--- a (6 levels)
