@@ -35,10 +35,10 @@ constexpr const char* DiffHelp =
     "  --json         the differences as JSON: {a, b, equal, moved, changed, removed, added, after}\n"
     "  --svg OUT.svg  a picture of the levels that differ, in the style of kbm atlas, the changed cells\n"
     "                 outlined (\"-\": to the standard output); nothing else is printed\n"
-    "  --no-wait      while another kbm is changing a set, say so (status 1) instead of waiting\n"
+    "  --no-wait      while another kbm is changing a set, say so (status 2) instead of waiting\n"
     "\n"
-    "Exit status: 0 the same levels, 1 they differ (or a change under way, with --no-wait), 2 a side\n"
-    "cannot be read or the arguments are wrong.\n";
+    "Exit status: 0 the same levels, 1 they differ, 2 a side cannot be read (with --no-wait: a change\n"
+    "under way) or the arguments are wrong.\n";
 
 using platform::ground::ColourDepth;
 
@@ -318,7 +318,7 @@ int RunDiff(int argc, char** argv) {
 
     DiffSide sides[2];
     for (int s = 0; s < 2; ++s)
-        if (const int status = ReadDiffSide(operands[s], names, noWait, sides[s]); status != 0) return status;
+        if (ReadDiffSide(operands[s], names, noWait, sides[s]) != 0) return 2;
     const SetDiff diff = CompareSides(sides[0], sides[1]);
     const int status = diff.Equal() ? 0 : 1;
 

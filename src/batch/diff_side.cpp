@@ -75,7 +75,8 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
         std::fprintf(stderr, "kbm diff: back to the current folder: %s\n", std::strerror(errno));
         return 2;
     }
-    if (status != 0) return status;
+    // A set that cannot be read now is trouble, as diff(1) has it; 1 says only that the sets differ.
+    if (status != 0) return 2;
     for (const FileImage* file : {&set.start.file, &set.finish.file}) {
         if (!file->Found()) {
             std::fprintf(stderr, "kbm diff: %s: %s: no such file in the folder%s\n", side.shown.c_str(),

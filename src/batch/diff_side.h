@@ -18,8 +18,8 @@ struct DiffSide {
 
 // Reads the side named `name`: a set's folder (its layout files named as in `names`, read under the
 // set's lock shared), a text as `kbm export` writes it, "-" for such a text on the standard input, or
-// /dev/null (git's name for a side that is not there) for a set of no levels. 0, or the exit status
-// after saying on stderr why it cannot be read: 1 a change under way with noWait, otherwise 2.
+// /dev/null (git's name for a side that is not there) for a set of no levels. 0, or 2 after saying
+// on stderr why it cannot be read (with noWait: a change under way).
 int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side);
 
 }  // namespace batch

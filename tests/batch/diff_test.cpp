@@ -421,7 +421,8 @@ TEST_F(DiffDemo, GitShowsASwapThroughKbmDiff) {
     unsetenv("GIT_CONFIG_GLOBAL");
 }
 
-// A side under a change in the act: its own folder's lock is the one waited for, or told with --no-wait.
+// A side under a change in the act: its own folder's lock is the one waited for, or told with --no-wait
+// as trouble.
 TEST_F(DiffDemo, EachFolderIsReadUnderItsOwnLock) {
     ASSERT_TRUE(FreshPair());
     const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -434,7 +435,7 @@ TEST_F(DiffDemo, EachFolderIsReadUnderItsOwnLock) {
     ASSERT_EQ(flock(b, LOCK_EX), 0);  // as another kbm in the middle of a swap in b
     const batchrun::Result busy = Kbm({"diff", "--no-wait", "a", "b"});
     close(b);
-    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.status, 2) << "1 would read as: they differ";
     EXPECT_EQ(busy.out, "");
     EXPECT_EQ(busy.err, "kbm diff: a change is under way in this level set; nothing was read (without --no-wait, "
                         "kbm waits for it)\n");
