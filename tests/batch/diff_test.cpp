@@ -482,4 +482,30 @@ TEST_F(DiffDemo, ColoursInATerminalAreShowsColours) {
 }
 #endif
 
+// The README's examples are this program's output: levels 1 and 2 swapped, the last cell of level
+// 3's second start row made light red.
+TEST_F(DiffDemo, TheReadmeExamplesAreWhatKbmPrints) {
+    for (const char* side : {"old", "new"}) {
+        ASSERT_EQ(mkdir(side, 0755), 0);
+        ASSERT_EQ(batchrun::RunProgram(KBM_DEMO_GENERATOR, {side}).status, 0);
+    }
+    ASSERT_EQ(Kbm({"swap", "1", "2", "new"}).status, 0);
+    PutRow("new/KBSTART.DAT", 3, 2, std::string("\x08" "27342612      ", 15));
+    const std::string readme = setdir::ReadBytes(KBM_README);
+    const std::string command = "```\n$ kbm diff old new\n", end = "$ echo $?\n1\n```\n";
+    const std::size_t text = readme.find(command);
+    ASSERT_NE(text, std::string::npos);
+    const std::size_t textEnd = readme.find(end, text);
+    ASSERT_NE(textEnd, std::string::npos);
+    const batchrun::Result r = Kbm({"diff", "old", "new"});
+    EXPECT_EQ(readme.substr(text + command.size(), textEnd - text - command.size()), r.out);
+    EXPECT_EQ(r.status, 1);
+
+    const std::size_t json = readme.find("```\n{\n  \"a\": {\"name\": \"old\"");
+    ASSERT_NE(json, std::string::npos);
+    const std::size_t jsonEnd = readme.find("\n}\n```", json);
+    ASSERT_NE(jsonEnd, std::string::npos);
+    EXPECT_EQ(readme.substr(json + 4, jsonEnd + 3 - json - 4), Kbm({"diff", "--json", "old", "new"}).out);
+}
+
 }  // namespace
