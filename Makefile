@@ -3,11 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Running kbm needs only a compiler, CMake, ncurses and the ALSA headers; the tests need the rest
 # (dpkg-dev, file and lintian for the package and its check; librsvg2-bin and zlib1g-dev for
-# the atlas picture test; dosfstools for a set on a FAT image; xvfb, xterm, kitty, mlterm,
-# rxvt-unicode, tmux, screen, xdotool, imagemagick and the fonts and software GL for the tests in real
-# terminal emulators and multiplexers).
+# the atlas and diff picture tests; git for kbm diff as git's tool; dosfstools for a set on a FAT
+# image; xvfb, xterm, kitty, mlterm, rxvt-unicode, tmux, screen, xdotool, imagemagick and the fonts and
+# software GL for the tests in real terminal emulators and multiplexers).
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libasound2-dev
-PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev \
+PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev git \
             dosfstools xvfb xterm kitty mlterm rxvt-unicode tmux screen xdotool imagemagick fonts-dejavu-core \
             libgl1-mesa-dri
 BENCH_PACKAGES := dialog strace

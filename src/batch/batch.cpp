@@ -15,6 +15,7 @@ const Command Commands[] = {
     {"check",     RunCheck,   "check every file of a level set and list what is wrong"},
     {"show",      RunShow,    "print levels' start and finish boards side by side"},
     {"atlas",     RunAtlas,   "draw every level of a set in one SVG picture"},
+    {"diff",      RunDiff,    "show the levels two sets (folders or export texts) hold differently"},
     {"swap",      RunSwap,    "exchange two levels in every file of a set"},
     {"move",      RunMove,    "take a level out and put it in at another place"},
     {"reorder",   RunReorder, "put every level of a set in a new order"},

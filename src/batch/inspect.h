@@ -12,6 +12,7 @@ namespace batch {
 int RunCheck(int argc, char** argv);  // kbm check [DIR]
 int RunShow(int argc, char** argv);   // kbm show [LEVEL ...]
 int RunAtlas(int argc, char** argv);  // kbm atlas OUT.svg
+int RunDiff(int argc, char** argv);   // kbm diff A B
 
 // One finding of `kbm check`. level and row 0 when the finding is about the whole file.
 struct Finding {

@@ -167,6 +167,8 @@ TEST_F(StrangerTest, WhatKbmRepeatsReachesTheTerminalAsText) {
         {"export", "--start", controls},
         {"show", "--finish", controls},
         {"atlas", "--start", controls, "-"},
+        {"diff", "--finish", controls, ".", "."},
+        {"diff", "set.txt", "set" + controls + ".txt"},
         {"move", controls, "2"},
     };
     for (const auto& args : Commands) {

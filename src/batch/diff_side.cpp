@@ -1,0 +1,144 @@
+#include "batch/diff_side.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "batch/layout_text.h"
+#include "batch/options.h"
+#include "levels/shown_text.h"
+#include "platform/files.h"
+
+namespace batch {
+
+namespace {
+
+// The largest export text read: two layout files of the largest size kbm handles, every row raw,
+// stay under 5 MiB.
+constexpr std::size_t MostTextBytes = 8u << 20;
+
+// Reads a whole file by its path, or standard input for "-", up to `most` bytes; 0 or the system's
+// error number (EFBIG for a longer one).
+int ReadText(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    char buffer[65536];
+    if (path == "-") {
+        ssize_t got = 0;
+        while (bytes.size() <= MostTextBytes && (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > MostTextBytes) return EFBIG;
+        return got < 0 ? errno : 0;
+    }
+    const int fd = platform::OpenFile(path, platform::OpenMode::Read);
+    if (fd < 0) return -fd;
+    long got = 0;
+    if (platform::FileSize(fd) > static_cast<long>(MostTextBytes)) got = -EFBIG;
+    while (got >= 0 && (got = platform::ReadAt(fd, buffer, sizeof buffer, static_cast<long>(bytes.size()))) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > MostTextBytes) got = -EFBIG;
+    }
+    platform::CloseFile(fd);
+    return got < 0 ? static_cast<int>(-got) : 0;
+}
+
+void SetLayout(LayoutImage& layout, const std::string& name, const std::string& bytes) {
+    layout.file.asked = layout.file.name = name;
+    layout.file.bytes = bytes;
+    layout.file.size = static_cast<long>(bytes.size());
+    layout.rows.assign(bytes.size() / levels::LayoutRowSize, levels::LayoutRow{});
+    if (!layout.rows.empty()) std::memcpy(layout.rows.data(), bytes.data(), layout.rows.size() * levels::LayoutRowSize);
+}
+
+// A set's folder: both layout files under the set's lock, shared. The current folder is left as it was.
+int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side) {
+    char here[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr) {
+        std::fprintf(stderr, "kbm diff: the current folder: %s\n", std::strerror(errno));
+        return 2;
+    }
+    if (chdir(name.c_str()) != 0) {
+        std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(), std::strerror(errno));
+        return 2;
+    }
+    LevelSet set;
+    int status;
+    {
+        ReadLock lock("diff", noWait);
+        status = lock.Status();
+        if (status == 0) ReadLevelSet(set, names, false);
+    }
+    if (chdir(here) != 0) {
+        std::fprintf(stderr, "kbm diff: back to the current folder: %s\n", std::strerror(errno));
+        return 2;
+    }
+    // A set that cannot be read now is trouble, as diff(1) has it; 1 says only that the sets differ.
+    if (status != 0) return 2;
+    for (const FileImage* file : {&set.start.file, &set.finish.file}) {
+        if (!file->Found()) {
+            std::fprintf(stderr, "kbm diff: %s: %s: no such file in the folder%s\n", side.shown.c_str(),
+                         levels::ShownText(file->asked).c_str(),
+                         file == &set.start.file ? " (--start names another)" : " (--finish names another)");
+            status = 2;
+        } else if (file->error != 0) {
+            std::fprintf(stderr, "kbm diff: %s: %s: %s\n", side.shown.c_str(), levels::ShownText(file->name).c_str(),
+                         file->error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(file->error));
+            status = 2;
+        }
+    }
+    // Half a change is neither set: the next kbm there puts the old one back.
+    if (status == 0 && set.journal.Found()) {
+        std::fprintf(stderr,
+                     "kbm diff: %s: a change of the set did not finish (%s); any kbm command that changes the set "
+                     "(or kbm itself) puts it back first\n",
+                     side.shown.c_str(), levels::ShownText(set.journal.name).c_str());
+        status = 2;
+    }
+    if (status != 0) return status;
+    side.start = set.start;
+    side.finish = set.finish;
+    return 0;
+}
+
+// A set's text, as `kbm export` writes it; an empty one is a set of no levels.
+int ReadTextSide(const std::string& name, DiffSide& side) {
+    std::string text;
+    if (const int error = ReadText(name, text); error != 0) {
+        std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(),
+                     error == EFBIG ? "larger than any text of a level set (8 MiB)" : std::strerror(error));
+        return 2;
+    }
+    if (text.empty()) {
+        SetLayout(side.start, "start", "");
+        SetLayout(side.finish, "end", "");
+        return 0;
+    }
+    const ParsedLayouts parsed = ParseLayoutText(text, name == "-" ? "(standard input)" : name);
+    if (!parsed.errors.empty()) {
+        for (const std::string& e : parsed.errors) std::fprintf(stderr, "%s\n", e.c_str());
+        std::fprintf(stderr, "kbm diff: %s: not the text of a level set, as kbm export writes it\n", side.shown.c_str());
+        return 2;
+    }
+    SetLayout(side.start, "start", parsed.start);
+    SetLayout(side.finish, "end", parsed.end);
+    return 0;
+}
+
+}  // namespace
+
+int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side) {
+    side.name = name == "-" ? "(standard input)" : name;
+    side.shown = levels::ShownText(name == "-" ? "(standard input)" : name);
+    if (name == "/dev/null") {
+        SetLayout(side.start, "start", "");
+        SetLayout(side.finish, "end", "");
+        return 0;
+    }
+    if (name != "-" && platform::KindOf(name) == platform::EntryKind::Folder) return ReadFolderSide(name, names, noWait, side);
+    return ReadTextSide(name, side);
+}
+
+}  // namespace batch
