@@ -38,7 +38,8 @@ TEST(E2eBeforeYouType, TheCommandFieldEndsByItselfOnlyWhenTypedIntoEmpty) {
         s.SendText("c");
         s.SendKey("Enter");
         ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 1", Patience)) << s.Dump();
-        EXPECT_TRUE(s.FileExists("KB"));
+        EXPECT_TRUE(s.ScreenContains("KB")) << s.Dump();
+        EXPECT_FALSE(s.FileExists("KB")) << "the file is made once the level's seven rows are entered";
         s.Kill();
     }
 }
