@@ -312,6 +312,31 @@ std::vector<Finding> CheckSet(const LevelSet& set, const levels::JournalReport& 
 
 namespace {
 
+// The findings as a JSON array of {file, level, row, severity, text}.
+void PrintJson(const std::vector<Finding>& findings) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "  {\"file\": " + levels::JsonString(f.file) +
+                ", \"level\": " + std::to_string(f.level) +
+                ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
+                "\", \"text\": " + levels::JsonString(f.text) + "}";
+    }
+    text += findings.empty() ? "]\n" : "\n]\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+// The findings one a line: FILE:LEVEL:ROW: error|warning: text.
+void PrintLines(const std::vector<Finding>& findings) {
+    for (const Finding& f : findings) {
+        std::string place = f.file;
+        if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
+        if (f.row > 0) place += ":" + std::to_string(f.row);
+        std::printf("%s: %s: %s\n", levels::ShownText(place).c_str(), f.error ? "error" : "warning", f.text.c_str());
+    }
+}
+
 // The whole check, under the set's lock until its findings are out.
 int CheckLocked(const SetNames& names, bool json, bool strict) {
     LevelSet set;
@@ -326,26 +351,10 @@ int CheckLocked(const SetNames& names, bool json, bool strict) {
         if (strict) f.error = true;
         failed = failed || f.error;
     }
-    if (json) {
-        std::string text = "[";
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            text += i == 0 ? "\n" : ",\n";
-            text += "  {\"file\": " + levels::JsonString(f.file) +
-                    ", \"level\": " + std::to_string(f.level) +
-                    ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
-                    "\", \"text\": " + levels::JsonString(f.text) + "}";
-        }
-        text += findings.empty() ? "]\n" : "\n]\n";
-        std::fputs(text.c_str(), stdout);
-    } else {
-        for (const Finding& f : findings) {
-            std::string place = f.file;
-            if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
-            if (f.row > 0) place += ":" + std::to_string(f.row);
-            std::printf("%s: %s: %s\n", levels::ShownText(place).c_str(), f.error ? "error" : "warning", f.text.c_str());
-        }
-    }
+    if (json)
+        PrintJson(findings);
+    else
+        PrintLines(findings);
     if (std::fflush(stdout) != 0) return 2;
     return failed ? 1 : 0;
 }
