@@ -30,20 +30,28 @@ const int CommandCount = static_cast<int>(std::size(Commands)) - 1;
 
 namespace {
 
-// The steps of a row and then the command's work.
-int RunSteps(const Command& command, const Call& call) {
-    if ((command.steps & EntersFolder) != 0 && !EnterFolder(command.name, call.folder)) return 2;
+// The lock the row asks for, held while the command's locked work runs; -1 to go on to `after`.
+int RunLocked(const Command& command, const Call& call) {
+    const auto work = [&call] { return call.locked ? call.locked() : -1; };
     if ((command.steps & ReadLocked) != 0) {
         ReadLock lock(command.name, call.noWait, call.lockFolder);
         if (lock.Status() != 0) return lock.Status();
-        if (const int status = call.locked ? call.locked() : -1; status >= 0) return status;
-    } else if ((command.steps & ChangeLocked) != 0) {
+        return work();
+    }
+    if ((command.steps & ChangeLocked) != 0) {
         ChangeLock lock(command.name);
         if (!lock.Held()) return 1;
         if ((command.steps & Recovers) != 0 && !call.dryRun)
             if (const int status = Recover()) return status;
-        if (const int status = call.locked ? call.locked() : -1; status >= 0) return status;
+        return work();
     }
+    return work();
+}
+
+// The steps of a row and then the command's work.
+int RunSteps(const Command& command, const Call& call) {
+    if ((command.steps & EntersFolder) != 0 && !EnterFolder(command.name, call.folder)) return 2;
+    if (const int status = RunLocked(command, call); status >= 0) return status;
     return call.after ? call.after() : 0;
 }
 

@@ -158,7 +158,7 @@ int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::
 }  // namespace
 
 int SetUpShow(int argc, char** argv, Call& call) {
-    // Kept for ShowSet: a level the set lacks is told with the usage line.
+    // Kept for ShowSet, which tells a level the set lacks with the usage line (and parses no more).
     const auto options = std::make_shared<Options>("show", "[LEVEL ...]", ShowHelp);
     SetNames names;
     bool plain = false;
