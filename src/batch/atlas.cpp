@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "batch/atlas_svg.h"
@@ -17,7 +18,6 @@ namespace batch {
 namespace {
 
 constexpr const char* AtlasHelp =
-    "usage: kbm atlas [--start NAME] [--finish NAME] [--dir DIR] [--no-wait] OUT.svg\n"
     "\n"
     "Writes one SVG picture of the whole level set: every level numbered, its starting and finishing\n"
     "boards side by side, each shape in its PC colour (the VGA palette), rectangles as one shape two\n"
@@ -57,23 +57,41 @@ std::string AtlasSvg(const LevelSet& set) {
     return svg;
 }
 
+// The picture of a set that was read, written to `out` (an absolute name, or "-").
+int WriteAtlas(const LevelSet& set, const std::string& out) {
+    if (!ReportUnreadable(set, "atlas", true)) return 2;
+
+    const std::string svg = AtlasSvg(set);
+    FILE* file = out == "-" ? stdout : std::fopen(out.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "kbm atlas: %s: %s\n", levels::ShownText(out).c_str(), std::strerror(errno));
+        return 2;
+    }
+    const bool written = std::fwrite(svg.data(), 1, svg.size(), file) == svg.size();
+    const bool closed = file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::fprintf(stderr, "kbm atlas: %s: %s\n", levels::ShownText(out).c_str(), std::strerror(errno));
+        return 2;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int RunAtlas(int argc, char** argv) {
-    Options options("atlas", AtlasHelp);
+int SetUpAtlas(int argc, char** argv, Call& call) {
+    Options options("atlas", "OUT.svg", AtlasHelp);
     SetNames names;
-    std::string dir;
-    bool noWait = false;
     SetNameOptions(options, names, false);
-    options.Value("--dir", dir);
-    options.Flag("--no-wait", noWait);
+    options.Value("--dir", "DIR", call.folder);
+    options.Flag("--no-wait", call.noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() != 1) return options.Usage(operands.empty() ? "no picture named" : "more than one picture named");
     std::string out = operands[0];
     // Only a picture's name is written to, so that a slip of the keyboard cannot overwrite a level file.
     if (out != "-" && !EndsWithSvg(out)) return options.Usage("\"" + levels::ShownText(out) + "\" does not end in .svg");
-    if (out != "-" && out[0] != '/' && !dir.empty()) {
+    // OUT.svg stays where it is named, in the folder kbm started in.
+    if (out != "-" && out[0] != '/' && !call.folder.empty()) {
         char here[PATH_MAX];
         if (getcwd(here, sizeof here) == nullptr) {
             std::fprintf(stderr, "kbm atlas: the current folder: %s\n", std::strerror(errno));
@@ -81,18 +99,15 @@ int RunAtlas(int argc, char** argv) {
         }
         out = std::string(here) + "/" + out;
     }
-    if (!EnterFolder("atlas", dir)) return 2;
-    LevelSet set;
-    {
-        ReadLock lock("atlas", noWait);
-        if (lock.Status() != 0) return lock.Status();
-        ReadLevelSet(set, names, false);
-    }
-    if (!ReportUnreadable(set, "atlas", true)) return 2;
-
-    const std::string svg = AtlasSvg(set);
-    if (!WritePicture("atlas", out, svg)) return 2;
-    return 0;
+    const auto set = std::make_shared<LevelSet>();
+    call.locked = [set, names] {
+        ReadLevelSet(*set, names, false);
+        return -1;
+    };
+    call.after = [set, out] { return WriteAtlas(*set, out); };
+    return -1;
 }
+
+int RunAtlas(int argc, char** argv) { return RunCommand("atlas", argc, argv); }
 
 }  // namespace batch

@@ -19,7 +19,6 @@ namespace batch {
 namespace {
 
 constexpr const char* CheckHelp =
-    "usage: kbm check [--start NAME] [--finish NAME] [--scores NAME] [--json] [--strict] [DIR]\n"
     "\n"
     "Reads every file of the level set in DIR (default: the current folder) and prints one finding a\n"
     "line, FILE:LEVEL:ROW: error|warning: text (LEVEL and ROW left out where the finding is about\n"
@@ -311,21 +310,35 @@ std::vector<Finding> CheckSet(const LevelSet& set, const levels::JournalReport& 
     return out.Sorted();
 }
 
-int RunCheck(int argc, char** argv) {
-    Options options("check", CheckHelp);
-    SetNames names;
-    bool json = false, strict = false, noWait = false;
-    SetNameOptions(options, names, true);
-    options.Flag("--json", json);
-    options.Flag("--strict", strict);
-    options.Flag("--no-wait", noWait);
-    std::vector<std::string> operands;
-    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() > 1) return options.Usage("more than one folder given");
-    if (!EnterFolder("check", operands.empty() ? "" : operands[0])) return 2;
+namespace {
 
-    ReadLock lock("check", noWait);
-    if (lock.Status() != 0) return lock.Status();
+// The findings as a JSON array of {file, level, row, severity, text}.
+void PrintJson(const std::vector<Finding>& findings) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "  {\"file\": " + levels::JsonString(f.file) +
+                ", \"level\": " + std::to_string(f.level) +
+                ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
+                "\", \"text\": " + levels::JsonString(f.text) + "}";
+    }
+    text += findings.empty() ? "]\n" : "\n]\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+// The findings one a line: FILE:LEVEL:ROW: error|warning: text.
+void PrintLines(const std::vector<Finding>& findings) {
+    for (const Finding& f : findings) {
+        std::string place = f.file;
+        if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
+        if (f.row > 0) place += ":" + std::to_string(f.row);
+        std::printf("%s: %s: %s\n", levels::ShownText(place).c_str(), f.error ? "error" : "warning", f.text.c_str());
+    }
+}
+
+// The whole check, under the set's lock until its findings are out.
+int CheckLocked(const SetNames& names, bool json, bool strict) {
     LevelSet set;
     ReadLevelSet(set, names);
     if (!ReportUnreadable(set, "check")) return 2;
@@ -338,28 +351,32 @@ int RunCheck(int argc, char** argv) {
         if (strict) f.error = true;
         failed = failed || f.error;
     }
-    if (json) {
-        std::string text = "[";
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            text += i == 0 ? "\n" : ",\n";
-            text += "  {\"file\": " + levels::JsonString(f.file) +
-                    ", \"level\": " + std::to_string(f.level) +
-                    ", \"row\": " + std::to_string(f.row) + ", \"severity\": \"" + (f.error ? "error" : "warning") +
-                    "\", \"text\": " + levels::JsonString(f.text) + "}";
-        }
-        text += findings.empty() ? "]\n" : "\n]\n";
-        std::fputs(text.c_str(), stdout);
-    } else {
-        for (const Finding& f : findings) {
-            std::string place = f.file;
-            if (f.level > 0 || f.row > 0) place += ":" + std::to_string(f.level);
-            if (f.row > 0) place += ":" + std::to_string(f.row);
-            std::printf("%s: %s: %s\n", levels::ShownText(place).c_str(), f.error ? "error" : "warning", f.text.c_str());
-        }
-    }
+    if (json)
+        PrintJson(findings);
+    else
+        PrintLines(findings);
     if (std::fflush(stdout) != 0) return 2;
     return failed ? 1 : 0;
 }
+
+}  // namespace
+
+int SetUpCheck(int argc, char** argv, Call& call) {
+    Options options("check", "[DIR]", CheckHelp);
+    SetNames names;
+    bool json = false, strict = false;
+    SetNameOptions(options, names, true);
+    options.Flag("--json", json);
+    options.Flag("--strict", strict);
+    options.Flag("--no-wait", call.noWait, Options::HelpOnly);
+    std::vector<std::string> operands;
+    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
+    if (operands.size() > 1) return options.Usage("more than one folder given");
+    if (!operands.empty()) call.folder = operands[0];
+    call.locked = [names, json, strict] { return CheckLocked(names, json, strict); };
+    return -1;
+}
+
+int RunCheck(int argc, char** argv) { return RunCommand("check", argc, argv); }
 
 }  // namespace batch

@@ -20,7 +20,6 @@ namespace batch {
 namespace {
 
 constexpr const char* DiffHelp =
-    "usage: kbm diff [--start NAME] [--finish NAME] [--plain] [--json | --svg OUT.svg] [--no-wait] A B\n"
     "\n"
     "Compares two level sets, each a set's folder or a text as kbm export writes it (\"-\" for the\n"
     "standard input, /dev/null for no levels). Levels are matched by content first: a level that only\n"
@@ -298,15 +297,16 @@ SetDiff CompareSides(const DiffSide& a, const DiffSide& b) {
 }
 
 int RunDiff(int argc, char** argv) {
-    Options options("diff", DiffHelp);
+    Options options("diff", "[--json | --svg OUT.svg] A B", DiffHelp);
     SetNames names;
     std::string svgOut;
     bool plain = false, json = false, noWait = false;
     SetNameOptions(options, names, false);
     options.Flag("--plain", plain);
-    options.Flag("--json", json);
-    options.Value("--svg", svgOut);
     options.Flag("--no-wait", noWait);
+    // One or the other, told in the usage line as such.
+    options.Flag("--json", json, Options::HelpOnly);
+    options.Value("--svg", "OUT.svg", svgOut, Options::HelpOnly);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() != 2) return options.Usage("two sets to compare, please");
@@ -328,6 +328,12 @@ int RunDiff(int argc, char** argv) {
     else if (!diff.Equal())
         std::fputs(DiffText(sides[0], sides[1], diff, OutputDepth(plain)).c_str(), stdout);
     return std::fflush(stdout) == 0 ? status : 2;
+}
+
+// Each side takes its own folder's lock: the runner has no step to take for diff.
+int SetUpDiff(int argc, char** argv, Call& call) {
+    call.after = [argc, argv] { return RunDiff(argc, argv); };
+    return -1;
 }
 
 }  // namespace batch

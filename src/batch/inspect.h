@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/commands.h"
 #include "batch/level_set.h"
 #include "levels/set_change.h"
 
@@ -13,6 +14,12 @@ int RunCheck(int argc, char** argv);  // kbm check [DIR]
 int RunShow(int argc, char** argv);   // kbm show [LEVEL ...]
 int RunAtlas(int argc, char** argv);  // kbm atlas OUT.svg
 int RunDiff(int argc, char** argv);   // kbm diff A B
+
+// Their set-ups, for the table of commands.
+int SetUpCheck(int argc, char** argv, Call& call);
+int SetUpShow(int argc, char** argv, Call& call);
+int SetUpAtlas(int argc, char** argv, Call& call);
+int SetUpDiff(int argc, char** argv, Call& call);
 
 // One finding of `kbm check`. level and row 0 when the finding is about the whole file.
 struct Finding {

@@ -85,167 +85,210 @@ bool LineReader::Next(std::string_view& line) {
     return true;
 }
 
-ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
-    ParsedLayouts parsed;
-    struct Section {
-        bool seen = false;
-        long levels = 0;        // level lines so far
-        int rowsInLevel = 0;    // rows since the last level line
-        bool after = false;     // past the `after` line
-        bool partial = false;   // a short raw row came: nothing may follow it
-        long headerLine = 0;
-        long levelLine = 0;
-        std::string* bytes = nullptr;
-    } start, end;
-    start.bytes = &parsed.start;
-    end.bytes = &parsed.end;
-    Section* section = nullptr;
-    long lineNumber = 0;
-    bool first = true;
+namespace {
 
+// One section of an import's text, start or end, as far as it was read.
+struct Section {
+    bool seen = false;
+    long levels = 0;        // level lines so far
+    int rowsInLevel = 0;    // rows since the last level line
+    bool after = false;     // past the `after` line
+    bool partial = false;   // a short raw row came: nothing may follow it
+    long headerLine = 0;
+    long levelLine = 0;
+    std::string bytes;
+};
+
+// What ParseLayoutText knows between two lines.
+struct ParseState {
+    ParsedLayouts parsed;
+    Section start, end;
+    Section* section = nullptr;  // the one the lines go to; none before a header or after a second one
+    long lineNumber = 0;
     std::vector<std::pair<long, std::string>> errors;
     long moreErrors = 0;
+
     // The first ones are told; a text of nothing but bad lines costs no more than a few of them.
-    auto fail = [&](long line, const std::string& what) {
+    void Fail(long line, const std::string& what) {
         if (errors.size() < MostErrorsTold)
             errors.emplace_back(line, what);
         else
             ++moreErrors;
-    };
-    const std::string shownName = levels::ShownText(name);
-    // In the order of the lines, whatever order they were found in.
-    auto finish = [&]() {
-        std::stable_sort(errors.begin(), errors.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [line, what] : errors)
-            parsed.errors.push_back(shownName + ":" + std::to_string(line) + ": " + what);
-        if (moreErrors > 0)
-            parsed.errors.push_back(shownName + ": " + std::to_string(moreErrors) + " more bad lines not told");
-        if (!parsed.errors.empty()) parsed.start.clear(), parsed.end.clear();
-        return parsed;
-    };
-    // A level must be whole before the next header line and at the end.
-    auto closeLevel = [&]() {
-        if (section != nullptr && !section->after && section->levels > 0 && section->rowsInLevel != levels::RowsPerLevel)
-            fail(section->levelLine, "level " + std::to_string(section->levels) + " has " + std::to_string(section->rowsInLevel) +
-                           " rows, not 7");
-    };
+    }
+    void Fail(const std::string& what) { Fail(lineNumber, what); }
+};
 
+// The result, its errors in the order of the lines whatever order they were found in.
+ParsedLayouts Finish(ParseState& state, const std::string& name) {
+    ParsedLayouts& parsed = state.parsed;
+    const std::string shownName = levels::ShownText(name);
+    std::stable_sort(state.errors.begin(), state.errors.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, what] : state.errors)
+        parsed.errors.push_back(shownName + ":" + std::to_string(line) + ": " + what);
+    if (state.moreErrors > 0)
+        parsed.errors.push_back(shownName + ": " + std::to_string(state.moreErrors) + " more bad lines not told");
+    if (parsed.errors.empty()) {
+        parsed.start = std::move(state.start.bytes);
+        parsed.end = std::move(state.end.bytes);
+    }
+    return parsed;
+}
+
+// A level must be whole before the next header line and at the end.
+void CloseLevel(ParseState& state) {
+    const Section* section = state.section;
+    if (section != nullptr && !section->after && section->levels > 0 && section->rowsInLevel != levels::RowsPerLevel)
+        state.Fail(section->levelLine, "level " + std::to_string(section->levels) + " has " +
+                                           std::to_string(section->rowsInLevel) + " rows, not 7");
+}
+
+// "start" or "end": the lines that follow go to that section.
+void HeaderLine(ParseState& state, std::string_view word) {
+    CloseLevel(state);
+    Section& next = word == "start" ? state.start : state.end;
+    if (next.seen) {
+        state.Fail("a second \"" + std::string(word) + "\" section (the first is at line " +
+                   std::to_string(next.headerLine) + ")");
+        state.section = nullptr;
+        return;
+    }
+    if (&next == &state.start && state.end.seen) state.Fail("the \"start\" section must come before \"end\"");
+    next.seen = true;
+    next.headerLine = state.lineNumber;
+    state.section = &next;
+}
+
+// "level N": the next level of the section begins.
+void LevelLine(ParseState& state, std::string_view line, const std::vector<std::string_view>& words) {
+    CloseLevel(state);
+    Section& section = *state.section;
+    const long expected = section.levels + 1;
+    if (section.after)
+        state.Fail("a level after the \"after\" line");
+    else if (words.size() != 2 || LevelNumberOf(words[1]) != expected)
+        state.Fail("\"" + levels::ShownText(line) + "\": level " + std::to_string(expected) + " expected here");
+    section.levels = expected;
+    section.levelLine = state.lineNumber;
+    if (expected == levels::ScoreboardLevels + 1 && state.parsed.firstLevelPastLast == 0)
+        state.parsed.firstLevelPastLast = state.lineNumber;
+    section.rowsInLevel = 0;
+}
+
+// "after": the whole or partial rows past the section's last level follow.
+void AfterLine(ParseState& state) {
+    CloseLevel(state);
+    if (state.section->after) state.Fail("a second \"after\" line");
+    state.section->after = true;
+}
+
+// The bytes of a "raw" row; empty after a fault, which is told.
+std::string RawRecord(ParseState& state, const std::vector<std::string_view>& words) {
+    Section& section = *state.section;
+    std::string record;
+    const std::string_view hex = words.size() == 2 ? words[1] : std::string_view();
+    bool ok = words.size() == 2 && !hex.empty() && hex.size() % 2 == 0 && hex.size() <= 2 * RecordSize;
+    for (std::size_t i = 0; ok && i < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+        ok = high >= 0 && low >= 0;
+        record += static_cast<char>(high * 16 + low);
+    }
+    if (!ok) {
+        state.Fail("a raw row is \"raw\" and up to 30 hex digits");
+        return "";
+    }
+    if (record.size() < RecordSize) {
+        if (!section.after) {
+            state.Fail("a raw row of " + std::to_string(record.size()) + " bytes inside a level");
+            return "";
+        }
+        section.partial = true;
+    }
+    return record;
+}
+
+// A row, typed or raw, of the section's current level or after its last.
+void RowLine(ParseState& state, std::string_view line, const std::vector<std::string_view>& words) {
+    Section& section = *state.section;
+    if (section.partial) {
+        state.Fail("a row after a short raw row, which must be the file's last");
+        return;
+    }
+    if (!section.after && section.levels == 0) {
+        state.Fail("a row before the first \"level\" line");
+        return;
+    }
+    if (!section.after && section.rowsInLevel == levels::RowsPerLevel) {
+        state.Fail("an eighth row in level " + std::to_string(section.levels));
+        return;
+    }
+    std::string record;
+    if (words[0] == "raw") {
+        record = RawRecord(state, words);
+    } else {
+        std::string why;
+        record = RowRecord(line, why);
+        if (record.empty()) state.Fail(why);
+    }
+    // A bad row still counts as a row of its level, so that one fault is told once.
+    section.bytes += record;
+    if (!section.after) ++section.rowsInLevel;
+}
+
+// One line after the first; false when the text is no set's export and reading stops.
+bool ReadLine(ParseState& state, std::string_view line) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    if (words.size() == 1 && (words[0] == "start" || words[0] == "end")) {
+        HeaderLine(state, words[0]);
+        return true;
+    }
+    if (words.size() == 1 && words[0] == "layout") {
+        state.Fail("the export of a single layout file: import needs a set's export, with start and end");
+        return false;
+    }
+    if (state.section == nullptr)
+        state.Fail("a \"start\" or \"end\" line must come first");
+    else if (words[0] == "level")
+        LevelLine(state, line, words);
+    else if (words.size() == 1 && words[0] == "after")
+        AfterLine(state);
+    else
+        RowLine(state, line, words);
+    return true;
+}
+
+// The end of the text: the last level must be whole, and both sections there.
+void EndOfText(ParseState& state) {
+    CloseLevel(state);
+    state.parsed.startLevels = state.start.levels;
+    state.parsed.endLevels = state.end.levels;
+    state.parsed.lastLine = state.lineNumber;
+    if (!state.start.seen) state.Fail("no \"start\" section");
+    if (!state.end.seen) state.Fail("no \"end\" section");
+}
+
+}  // namespace
+
+ParsedLayouts ParseLayoutText(std::string_view text, const std::string& name) {
+    ParseState state;
     LineReader lines{text};
     std::string_view line;
+    if (!lines.Next(line)) {
+        state.Fail(1, "not a kbm export: the file is empty");
+        return Finish(state, name);
+    }
+    state.lineNumber = lines.number;
+    if (line != LayoutTextFirstLine) {
+        state.Fail("not a kbm export: the first line must be \"" + std::string(LayoutTextFirstLine) + "\"");
+        return Finish(state, name);
+    }
     while (lines.Next(line)) {
-        lineNumber = lines.number;
-        const std::vector<std::string_view> words = Words(line);
-        if (first) {
-            first = false;
-            if (line != LayoutTextFirstLine) {
-                fail(lineNumber, "not a kbm export: the first line must be \"" + std::string(LayoutTextFirstLine) + "\"");
-                return finish();
-            }
-            continue;
-        }
-        if (words.empty() || words[0][0] == '#') continue;
-
-        if (words.size() == 1 && (words[0] == "start" || words[0] == "end")) {
-            closeLevel();
-            Section& next = words[0] == "start" ? start : end;
-            if (next.seen) {
-                fail(lineNumber, "a second \"" + std::string(words[0]) + "\" section (the first is at line " +
-                                     std::to_string(next.headerLine) + ")");
-                section = nullptr;
-                continue;
-            }
-            if (&next == &start && end.seen) fail(lineNumber, "the \"start\" section must come before \"end\"");
-            next.seen = true;
-            next.headerLine = lineNumber;
-            section = &next;
-            continue;
-        }
-        if (words.size() == 1 && words[0] == "layout") {
-            fail(lineNumber, "the export of a single layout file: import needs a set's export, with start and end");
-            return finish();
-        }
-        if (section == nullptr) {
-            fail(lineNumber, "a \"start\" or \"end\" line must come first");
-            continue;
-        }
-        if (words[0] == "level") {
-            closeLevel();
-            const long expected = section->levels + 1;
-            if (section->after) {
-                fail(lineNumber, "a level after the \"after\" line");
-            } else if (words.size() != 2 || LevelNumberOf(words[1]) != expected) {
-                fail(lineNumber, "\"" + levels::ShownText(line) + "\": level " + std::to_string(expected) + " expected here");
-            }
-            section->levels = expected;
-            section->levelLine = lineNumber;
-            if (expected == levels::ScoreboardLevels + 1 && parsed.firstLevelPastLast == 0)
-                parsed.firstLevelPastLast = lineNumber;
-            section->rowsInLevel = 0;
-            continue;
-        }
-        if (words.size() == 1 && words[0] == "after") {
-            closeLevel();
-            if (section->after) fail(lineNumber, "a second \"after\" line");
-            section->after = true;
-            continue;
-        }
-
-        // A row: typed or raw.
-        if (section->partial) {
-            fail(lineNumber, "a row after a short raw row, which must be the file's last");
-            continue;
-        }
-        if (!section->after) {
-            if (section->levels == 0) {
-                fail(lineNumber, "a row before the first \"level\" line");
-                continue;
-            }
-            if (section->rowsInLevel == levels::RowsPerLevel) {
-                fail(lineNumber, "an eighth row in level " + std::to_string(section->levels));
-                continue;
-            }
-        }
-        std::string record;
-        if (words[0] == "raw") {
-            const std::string_view hex = words.size() == 2 ? words[1] : std::string_view();
-            bool ok = words.size() == 2 && !hex.empty() && hex.size() % 2 == 0 && hex.size() <= 2 * RecordSize;
-            for (std::size_t i = 0; ok && i < hex.size(); i += 2) {
-                const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
-                ok = high >= 0 && low >= 0;
-                record += static_cast<char>(high * 16 + low);
-            }
-            if (!ok) {
-                fail(lineNumber, "a raw row is \"raw\" and up to 30 hex digits");
-                record.clear();
-            } else if (record.size() < RecordSize) {
-                if (!section->after) {
-                    fail(lineNumber, "a raw row of " + std::to_string(record.size()) + " bytes inside a level");
-                    record.clear();
-                } else {
-                    section->partial = true;
-                }
-            }
-        } else {
-            std::string why;
-            record = RowRecord(line, why);
-            if (record.empty()) fail(lineNumber, why);
-        }
-        // A bad row still counts as a row of its level, so that one fault is told once.
-        *section->bytes += record;
-        if (!section->after) ++section->rowsInLevel;
+        state.lineNumber = lines.number;
+        if (!ReadLine(state, line)) return Finish(state, name);
     }
-    if (first) {
-        fail(1, "not a kbm export: the file is empty");
-        return finish();
-    }
-    closeLevel();
-    parsed.startLevels = start.levels;
-    parsed.endLevels = end.levels;
-    parsed.lastLine = lineNumber;
-    if (!start.seen) fail(lineNumber, "no \"start\" section");
-    if (!end.seen) fail(lineNumber, "no \"end\" section");
-    return finish();
+    EndOfText(state);
+    return Finish(state, name);
 }
 
 }  // namespace batch

@@ -24,39 +24,45 @@ int Options::Parse(int argc, char** argv, std::vector<std::string>& operands) {
             continue;
         }
         if (arg == "--help" || arg == "-h") {
-            std::fputs(help_, stdout);
+            std::printf("%s\n%s", UsageLine().c_str(), help_);
             return 0;
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         bool known = false;
-        for (const NamedValue& v : values_) {
-            if (name != v.name) continue;
+        for (const Declared& d : declared_) {
+            if (name != d.name) continue;
             known = true;
-            if (equals != std::string::npos) {
-                *v.value = arg.substr(equals + 1);
+            if (d.flag != nullptr) {
+                if (equals != std::string::npos) return Usage(name + " takes no value");
+                *d.flag = true;
+            } else if (equals != std::string::npos) {
+                *d.value = arg.substr(equals + 1);
             } else if (i + 1 < argc) {
-                *v.value = argv[++i];
+                *d.value = argv[++i];
             } else {
                 return Usage(name + " needs a value");
             }
-        }
-        for (const NamedFlag& f : flags_) {
-            if (name != f.name) continue;
-            if (equals != std::string::npos) return Usage(name + " takes no value");
-            known = true;
-            *f.flag = true;
         }
         if (!known) return Usage("unknown option \"" + arg + "\"");
     }
     return -1;
 }
 
+std::string Options::UsageLine() const {
+    std::string line = std::string("usage: kbm ") + command_;
+    for (const Declared& d : declared_) {
+        if (d.shown != Listed) continue;
+        line += std::string(" [") + d.name;
+        if (d.metavariable != nullptr) line += std::string(" ") + d.metavariable;
+        line += "]";
+    }
+    return line + " " + operands_;
+}
+
 int Options::Usage(const std::string& problem) const {
-    const char* end = std::strchr(help_, '\n');
-    const int usageLength = end == nullptr ? static_cast<int>(std::strlen(help_)) : static_cast<int>(end - help_);
-    std::fprintf(stderr, "kbm %s: %s\n%.*s\n(kbm %s --help tells more)\n", command_, levels::EscapedText(problem).c_str(), usageLength,
-                 help_, command_);
+    std::fprintf(stderr, "kbm %s: %s\n%s\n(kbm %s --help tells more)\n", command_, levels::EscapedText(problem).c_str(),
+                 UsageLine().c_str(), command_);
     return 2;
 }
 
@@ -111,9 +117,9 @@ bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly
 }
 
 void SetNameOptions(Options& options, SetNames& names, bool scores) {
-    options.Value("--start", names.start);
-    options.Value("--finish", names.finish);
-    if (scores) options.Value("--scores", names.scores);
+    options.Value("--start", "NAME", names.start);
+    options.Value("--finish", "NAME", names.finish);
+    if (scores) options.Value("--scores", "NAME", names.scores);
 }
 
 bool EnterFolder(const char* command, const std::string& folder) {

@@ -1,4 +1,4 @@
-// Arguments of the read-only commands: "--name VALUE", "--name=VALUE", flags, operands, --help.
+// Arguments of the batch commands: "--name VALUE", "--name=VALUE", flags, operands, --help.
 #pragma once
 #include <string>
 #include <vector>
@@ -7,29 +7,39 @@
 
 namespace batch {
 
+// The usage line, the first of a command's help, is made from the declarations in their order:
+// "usage: kbm swap [--dry-run] [--start NAME] ... A B [DIR]"; `help` is the rest of the text.
 class Options {
 public:
-    Options(const char* command, const char* help) : command_(command), help_(help) {}
-    void Value(const char* name, std::string& value) { values_.push_back({name, &value}); }
-    void Flag(const char* name, bool& flag) { flags_.push_back({name, &flag}); }
+    // Listed: in the usage line; HelpOnly: told only in the help's list of options.
+    enum Shown { Listed, HelpOnly };
+    Options(const char* command, const char* operands, const char* help)
+        : command_(command), operands_(operands), help_(help) {}
+    void Value(const char* name, const char* metavariable, std::string& value, Shown shown = Listed) {
+        declared_.push_back({name, metavariable, &value, nullptr, shown});
+    }
+    void Flag(const char* name, bool& flag, Shown shown = Listed) {
+        declared_.push_back({name, nullptr, nullptr, &flag, shown});
+    }
     // -1 when the command is to run; otherwise the exit status (0 after --help, 2 after a wrong argument).
     int Parse(int argc, char** argv, std::vector<std::string>& operands);
     // Says what is wrong and how the command is called; returns 2.
     int Usage(const std::string& problem) const;
+    // "usage: kbm COMMAND [--flag] [--name VALUE] ... OPERANDS", without a line end.
+    std::string UsageLine() const;
 
 private:
-    struct NamedValue {
+    struct Declared {
         const char* name;
+        const char* metavariable;  // values only
         std::string* value;
-    };
-    struct NamedFlag {
-        const char* name;
         bool* flag;
+        Shown shown;
     };
     const char* command_;
+    const char* operands_;
     const char* help_;
-    std::vector<NamedValue> values_;
-    std::vector<NamedFlag> flags_;
+    std::vector<Declared> declared_;
 };
 
 // The options that name the set's files: --start and --finish, with `scores` --scores too.

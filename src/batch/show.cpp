@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "batch/board_text.h"
@@ -14,7 +15,6 @@ namespace batch {
 namespace {
 
 constexpr const char* ShowHelp =
-    "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [--no-wait] [LEVEL ...]\n"
     "\n"
     "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
     "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
@@ -61,26 +61,8 @@ void ShowLevel(const LevelSet& set, long level, ColourDepth depth) {
     std::fputs((text + faults).c_str(), stdout);
 }
 
-}  // namespace
-
-int RunShow(int argc, char** argv) {
-    Options options("show", ShowHelp);
-    SetNames names;
-    std::string dir;
-    bool plain = false, noWait = false;
-    SetNameOptions(options, names, false);
-    options.Value("--dir", dir);
-    options.Flag("--plain", plain);
-    options.Flag("--no-wait", noWait);
-    std::vector<std::string> operands;
-    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (!EnterFolder("show", dir)) return 2;
-    LevelSet set;
-    {
-        ReadLock lock("show", noWait);
-        if (lock.Status() != 0) return lock.Status();
-        ReadLevelSet(set, names, false);
-    }
+// The levels asked for, of a set that was read; a level the set lacks is a wrong argument.
+int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::string>& operands, bool plain) {
     if (!ReportUnreadable(set, "show", true)) return 2;
 
     std::vector<long> wanted;
@@ -104,5 +86,29 @@ int RunShow(int argc, char** argv) {
     }
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
+
+}  // namespace
+
+int SetUpShow(int argc, char** argv, Call& call) {
+    // Kept for ShowSet, which tells a level the set lacks with the usage line (and parses no more).
+    const auto options = std::make_shared<Options>("show", "[LEVEL ...]", ShowHelp);
+    SetNames names;
+    bool plain = false;
+    SetNameOptions(*options, names, false);
+    options->Value("--dir", "DIR", call.folder);
+    options->Flag("--plain", plain);
+    options->Flag("--no-wait", call.noWait);
+    std::vector<std::string> operands;
+    if (const int status = options->Parse(argc, argv, operands); status >= 0) return status;
+    const auto set = std::make_shared<LevelSet>();
+    call.locked = [set, names] {
+        ReadLevelSet(*set, names, false);
+        return -1;
+    };
+    call.after = [set, options, operands, plain] { return ShowSet(*set, *options, operands, plain); };
+    return -1;
+}
+
+int RunShow(int argc, char** argv) { return RunCommand("show", argc, argv); }
 
 }  // namespace batch

@@ -1,0 +1,56 @@
+// What the commands that change a set share: the exclusive lock and the recovery the runner takes
+// before their work, the checks of a set before a change, and the report of a change that failed.
+#pragma once
+#include <functional>
+
+#include "batch/level_set.h"
+#include "batch/order_plan.h"
+#include "levels/set_change.h"
+
+namespace batch {
+
+// The set's lock for the length of a command; a set another kbm is changing is left alone.
+class ChangeLock {
+public:
+    explicit ChangeLock(const char* command);
+    ~ChangeLock();
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
+
+// Puts the set back from a change that did not finish; 0 to go on, else the exit status: 1 for a
+// journal kbm leaves alone (the change is refused), 2 when putting back failed.
+int Recover();
+
+// A dry run plans on the set as it is and so changes nothing, not even to put back a change that
+// did not finish; a plan on a half-changed set would mean nothing. False, said, when there is a journal.
+bool NoJournal(const LevelSet& set, const char* command);
+
+// The set's files must be different files (all four, or with `all` unset the two layout files):
+// one file given for two of them would be written over by itself.
+bool DistinctFiles(const LevelSet& set, const char* command, bool all);
+
+// How a command words a change that was not made.
+struct ChangeWords {
+    const char* nothing;   // after a refusal: "nothing changed"
+    const char* restored;  // after a failure that was undone: "the set is as it was"
+    bool strangerTold;     // a temporary file in the way that kbm did not make is told as such
+};
+constexpr ChangeWords OrderWords = {"nothing changed", "the set is as it was", false};
+
+// Tells why levels::ApplyChange failed; 0 when it did not, else the exit status (1 refused, 2 failed).
+int ReportChange(const char* command, const levels::ChangeResult& result, const ChangeWords& words);
+
+// Everything a changing command does under the lock once it knows the new order: read, plan, apply
+// (or print the plan on a dry run).
+int ChangeOrder(const char* command, const SetNames& names, bool dryRun,
+                const std::function<OrderPlan(const SetImage&)>& plan);
+
+// What planning needs of a set that was read.
+SetImage ImageOf(const LevelSet& set);
+
+}  // namespace batch

@@ -1,0 +1,81 @@
+// kbm swap A B [DIR] and kbm move FROM TO [DIR]: two levels, then the folder.
+#include <string>
+#include <vector>
+
+#include "batch/change_command.h"
+#include "batch/options.h"
+#include "batch/set_order.h"
+
+namespace batch {
+
+namespace {
+
+// After the usage line, which the options make.
+constexpr char SwapHelp[] =
+    "\n"
+    "Exchanges levels A and B in every file of the level set in DIR (default: the current folder), as\n"
+    "the S command does: both layout files, both scoreboard blocks, the best scores and the move files.\n"
+    "7 and 07 are the same level; its move file is found under either spelling and keeps it.\n"
+    "\n"
+    "  --dry-run      print the planned writes and renames, change nothing\n"
+    "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
+    "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+    "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+    "\n"
+    "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
+
+constexpr char MoveHelp[] =
+    "\n"
+    "Takes level FROM out and puts it in at TO; the levels between move up or down by one place. All\n"
+    "of a level moves with it, as with the S command: layouts, scoreboard entries, best score, move file.\n"
+    "One change of the set, made whole or not at all.\n"
+    "\n"
+    "  --dry-run      print the planned writes and renames, change nothing\n"
+    "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+    "\n"
+    "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
+
+int SetUpTwoLevels(const char* command, const char* operandsText, const char* help, int argc, char** argv, Call& call,
+                   OrderPlan (*plan)(const SetImage&, int, int)) {
+    Options options(command, operandsText, help);
+    SetNames names;
+    options.Flag("--dry-run", call.dryRun);
+    SetNameOptions(options, names, true);
+    std::vector<std::string> operands;
+    if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
+    if (operands.size() < 2 || operands.size() > 3) return options.Usage("two levels and at most a folder, please");
+    const int a = LevelArgument(operands[0]), b = LevelArgument(operands[1]);
+    for (int i = 0; i < 2; ++i)
+        if ((i == 0 ? a : b) == 0) return options.Usage("\"" + operands[i] + "\" is not a level from 1 to 99");
+    if (operands.size() > 2) call.folder = operands[2];
+    call.locked = [command, names, dryRun = call.dryRun, plan, a, b] {
+        return ChangeOrder(command, names, dryRun, [&](const SetImage& set) { return plan(set, a, b); });
+    };
+    return -1;
+}
+
+}  // namespace
+
+int LevelArgument(const std::string& text) {
+    if (text.empty() || text.size() > 3) return 0;
+    int level = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        level = level * 10 + (c - '0');
+    }
+    return level >= 1 && level <= 99 ? level : 0;
+}
+
+int SetUpSwap(int argc, char** argv, Call& call) {
+    return SetUpTwoLevels("swap", "A B [DIR]", SwapHelp, argc, argv, call, PlanSwap);
+}
+
+int SetUpMove(int argc, char** argv, Call& call) {
+    return SetUpTwoLevels("move", "FROM TO [DIR]", MoveHelp, argc, argv, call, PlanMove);
+}
+
+int RunSwap(int argc, char** argv) { return RunCommand("swap", argc, argv); }
+
+int RunMove(int argc, char** argv) { return RunCommand("move", argc, argv); }
+
+}  // namespace batch
