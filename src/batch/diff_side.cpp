@@ -1,4 +1,5 @@
 #include "batch/diff_side.h"
+#include "batch/whole_file.h"
 
 #include <unistd.h>
 
@@ -16,34 +17,6 @@
 namespace batch {
 
 namespace {
-
-// The largest export text read: two layout files of the largest size kbm handles, every row raw,
-// stay under 5 MiB.
-constexpr std::size_t MostTextBytes = 8u << 20;
-
-// Reads a whole file by its path, or standard input for "-", up to `most` bytes; 0 or the system's
-// error number (EFBIG for a longer one).
-int ReadText(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    if (path == "-") {
-        ssize_t got = 0;
-        while (bytes.size() <= MostTextBytes && (got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0)
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > MostTextBytes) return EFBIG;
-        return got < 0 ? errno : 0;
-    }
-    const int fd = platform::OpenFile(path, platform::OpenMode::Read);
-    if (fd < 0) return -fd;
-    long got = 0;
-    if (platform::FileSize(fd) > static_cast<long>(MostTextBytes)) got = -EFBIG;
-    while (got >= 0 && (got = platform::ReadAt(fd, buffer, sizeof buffer, static_cast<long>(bytes.size()))) > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > MostTextBytes) got = -EFBIG;
-    }
-    platform::CloseFile(fd);
-    return got < 0 ? static_cast<int>(-got) : 0;
-}
 
 void SetLayout(LayoutImage& layout, const std::string& name, const std::string& bytes) {
     layout.file.asked = layout.file.name = name;
@@ -106,7 +79,7 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
 // A set's text, as `kbm export` writes it; an empty one is a set of no levels.
 int ReadTextSide(const std::string& name, DiffSide& side) {
     std::string text;
-    if (const int error = ReadText(name, text); error != 0) {
+    if (const int error = ReadWholeFile(name, text, MostTextBytes); error != 0) {
         std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(),
                      error == EFBIG ? "larger than any text of a level set (8 MiB)" : std::strerror(error));
         return 2;

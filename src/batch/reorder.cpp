@@ -78,6 +78,11 @@ std::vector<int> OrderArgument(const std::string& text, std::string& why) {
             order.push_back(level);
             if (level == last) break;
         }
+        // A set that can be ordered has 99 levels at most: a longer list is never read to its end.
+        if (order.size() > static_cast<std::size_t>(levels::ScoreboardLevels)) {
+            why = "the order names more than 99 levels; a set kbm orders has 99 at most";
+            return {};
+        }
     }
     if (order.empty()) why = "no levels given";
     return order;

@@ -285,6 +285,7 @@ TEST(OrderArguments, LevelsAndRangesAsTyped) {
         {"-3", {}, "\"-3\" is not a level from 1 to 99 or a range of them such as 4-10"},
         {"2,a", {}, "\"a\" is not a level from 1 to 99 or a range of them such as 4-10"},
         {" , ", {}, "no levels given"},
+        {"1-99,1", {}, "the order names more than 99 levels; a set kbm orders has 99 at most"},
     };
     for (const auto& c : Cases) {
         SCOPED_TRACE(c.text);
