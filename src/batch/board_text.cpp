@@ -1,5 +1,7 @@
 #include "batch/board_text.h"
 
+#include <cstdlib>
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -42,11 +44,17 @@ uint8_t LetteringOn(uint8_t colour) { return colour == 7 || colour >= 10 ? 0 : 1
 
 }  // namespace
 
-ColourDepth OutputDepth(bool plain) {
-    if (plain || !isatty(STDOUT_FILENO)) return ColourDepth::None;
+bool ColourChoiceKnown(const std::string& when) { return when == "auto" || when == "always" || when == "never"; }
+
+ColourDepth OutputDepth(bool plain, const std::string& when) {
+    if (plain || when == "never") return ColourDepth::None;
+    const char* noColour = std::getenv("NO_COLOR");
+    const bool always = when == "always";
+    if (!always && ((noColour != nullptr && *noColour != '\0') || !isatty(STDOUT_FILENO))) return ColourDepth::None;
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return ColourDepth::None;
-    return platform::ground::DepthOf(tigetnum(const_cast<char*>("colors")));
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return always ? ColourDepth::Sixteen : ColourDepth::None;
+    const ColourDepth depth = platform::ground::DepthOf(tigetnum(const_cast<char*>("colors")));
+    return always && depth == ColourDepth::None ? ColourDepth::Sixteen : depth;
 }
 
 std::string Padded(std::string text, std::size_t width) {

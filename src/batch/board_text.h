@@ -13,9 +13,13 @@ namespace batch {
 // 1 + 5c to 4 + 5c whatever the shapes.
 constexpr int BoardWidth = 36;
 
-// The colour depth to draw in: none with plain, or when the output is no terminal or its terminfo
-// entry is unknown.
-platform::ground::ColourDepth OutputDepth(bool plain);
+// When to colour, as --color=WHEN says: "auto" (the default: on a terminal, unless NO_COLOR is set
+// and not empty), "always" or "never". False for any other word.
+bool ColourChoiceKnown(const std::string& when);
+// The colour depth to draw in: none with plain, with --color=never, or (auto) when NO_COLOR asks for
+// none or the output is no terminal; else what the terminal's terminfo entry gives (always: 16
+// colours where that is unknown).
+platform::ground::ColourDepth OutputDepth(bool plain, const std::string& when = "auto");
 
 std::string Padded(std::string text, std::size_t width);
 

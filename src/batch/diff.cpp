@@ -31,6 +31,8 @@ constexpr const char* DiffHelp =
     "  --start NAME   the starting-layout file of a folder (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file of a folder (default KBEND.DAT)\n"
     "  --plain        text only, whatever the output is\n"
+    "  --color WHEN   auto (the default: colours on a terminal, none where NO_COLOR is set), always,\n"
+    "                 never\n"
     "  --json         the differences as JSON: {a, b, equal, moved, changed, removed, added, after}\n"
     "  --svg OUT.svg  a picture of the levels that differ, in the style of kbm atlas, the changed cells\n"
     "                 outlined (\"-\": to the standard output); nothing else is printed\n"
@@ -301,8 +303,10 @@ int RunDiff(int argc, char** argv) {
     SetNames names;
     std::string svgOut;
     bool plain = false, json = false, noWait = false;
+    std::string when = "auto";
     SetNameOptions(options, names, false);
     options.Flag("--plain", plain);
+    options.Value("--color", "WHEN", when);
     options.Flag("--no-wait", noWait);
     // One or the other, told in the usage line as such.
     options.Flag("--json", json, Options::HelpOnly);
@@ -310,6 +314,7 @@ int RunDiff(int argc, char** argv) {
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() != 2) return options.Usage("two sets to compare, please");
+    if (!ColourChoiceKnown(when)) return options.Usage("--color takes auto, always or never");
     if (operands[0] == "-" && operands[1] == "-") return options.Usage("only one side can be the standard input");
     if (json && !svgOut.empty()) return options.Usage("--json or --svg, not both");
     // Only a picture's name is written to, so that a slip of the keyboard cannot overwrite a level file.
@@ -326,7 +331,7 @@ int RunDiff(int argc, char** argv) {
     if (json)
         std::fputs(DiffJson(sides[0], sides[1], diff).c_str(), stdout);
     else if (!diff.Equal())
-        std::fputs(DiffText(sides[0], sides[1], diff, OutputDepth(plain)).c_str(), stdout);
+        std::fputs(DiffText(sides[0], sides[1], diff, OutputDepth(plain, when)).c_str(), stdout);
     return std::fflush(stdout) == 0 ? status : 2;
 }
 

@@ -25,6 +25,8 @@ constexpr const char* ShowHelp =
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --dir DIR      the level set's folder (default: the current folder)\n"
     "  --plain        text only, whatever the output is\n"
+    "  --color WHEN   auto (the default: colours on a terminal, none where NO_COLOR is set), always,\n"
+    "                 never\n"
     "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
     "Exit status: 0 shown, 1 a change under way (--no-wait), 2 the set cannot be read or the arguments are wrong.\n";
@@ -62,7 +64,8 @@ void ShowLevel(const LevelSet& set, long level, ColourDepth depth) {
 }
 
 // The levels asked for, of a set that was read; a level the set lacks is a wrong argument.
-int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::string>& operands, bool plain) {
+int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::string>& operands, bool plain,
+            const std::string& when) {
     if (!ReportUnreadable(set, "show", true)) return 2;
 
     std::vector<long> wanted;
@@ -79,7 +82,7 @@ int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::
     if (operands.empty())
         for (long level = 1; level <= set.Levels(); ++level) wanted.push_back(level);
 
-    const ColourDepth depth = OutputDepth(plain);
+    const ColourDepth depth = OutputDepth(plain, when);
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (i > 0) std::fputs("\n", stdout);
         ShowLevel(set, wanted[i], depth);
@@ -94,18 +97,21 @@ int SetUpShow(int argc, char** argv, Call& call) {
     const auto options = std::make_shared<Options>("show", "[LEVEL ...]", ShowHelp);
     SetNames names;
     bool plain = false;
+    std::string when = "auto";
     SetNameOptions(*options, names, false);
     options->Value("--dir", "DIR", call.folder);
     options->Flag("--plain", plain);
+    options->Value("--color", "WHEN", when);
     options->Flag("--no-wait", call.noWait);
     std::vector<std::string> operands;
     if (const int status = options->Parse(argc, argv, operands); status >= 0) return status;
+    if (!ColourChoiceKnown(when)) return options->Usage("--color takes auto, always or never");
     const auto set = std::make_shared<LevelSet>();
     call.locked = [set, names] {
         ReadLevelSet(*set, names, false);
         return -1;
     };
-    call.after = [set, options, operands, plain] { return ShowSet(*set, *options, operands, plain); };
+    call.after = [set, options, operands, plain, when] { return ShowSet(*set, *options, operands, plain, when); };
     return -1;
 }
 

@@ -30,7 +30,7 @@ struct HelpCase {
      "\n"
      "Exit status: 0 no error, 1 errors found, 2 the set cannot be read or the arguments are wrong.\n"},
     {"show",
-     "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [--no-wait] [LEVEL ...]\n"
+     "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [--color WHEN] [--no-wait] [LEVEL ...]\n"
      "\n"
      "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
      "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
@@ -41,6 +41,8 @@ struct HelpCase {
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
      "  --dir DIR      the level set's folder (default: the current folder)\n"
      "  --plain        text only, whatever the output is\n"
+     "  --color WHEN   auto (the default: colours on a terminal, none where NO_COLOR is set), always,\n"
+     "                 never\n"
      "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
      "\n"
      "Exit status: 0 shown, 1 a change under way (--no-wait), 2 the set cannot be read or the arguments are wrong.\n"},

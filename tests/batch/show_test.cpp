@@ -167,6 +167,42 @@ TEST_F(ShowDemo, ColoursInATerminalAreThePcColours) {
     EXPECT_GT(blackOrWhite, 0) << "no black or white shape among the levels compared";
 }
 
+// The colour conventions of the command line: in a terminal NO_COLOR (set and not empty) and
+// --color=never give the text form; --color=always colours even into a pipe; another word is refused.
+TEST_F(ShowDemo, NoColorAndColorSayWhenToColour) {
+    const std::string plain = Kbm({"show", "--plain", "1"}).out;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        bool coloured;
+    } const Cases[] = {
+        {"a terminal", {"show", "1"}, {}, true},
+        {"NO_COLOR", {"show", "1"}, {{"NO_COLOR", "1"}}, false},
+        {"NO_COLOR empty", {"show", "1"}, {{"NO_COLOR", ""}}, true},
+        {"--color=never", {"show", "--color=never", "1"}, {}, false},
+        {"--color=always over NO_COLOR", {"show", "--color", "always", "1"}, {{"NO_COLOR", "1"}}, true},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        e2e::Options options;
+        options.args = c.args;
+        options.env = c.env;
+        for (const char* name : {"KBSTART.DAT", "KBEND.DAT"}) options.files.push_back({name, setdir::ReadBytes(name)});
+        e2e::Session session(options);
+        ASSERT_TRUE(session.Start(KBM_BINARY)) << session.Error();
+        ASSERT_TRUE(session.WaitExit(5000)) << session.Dump();
+        EXPECT_EQ(session.ExitStatus(), 0);
+        EXPECT_EQ(session.Output().find("\x1b[") != std::string::npos, c.coloured) << session.Output();
+        if (!c.coloured) EXPECT_EQ(session.Row(3).substr(0, 20), plain.substr(plain.find("\n1  ") + 1, 20));
+    }
+    const batchrun::Result piped = Kbm({"show", "--color=always", "1"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_NE(piped.out.find("\x1b["), std::string::npos);
+    EXPECT_EQ(Kbm({"show", "--color=sometimes", "1"}).status, 2);
+    EXPECT_EQ(Kbm({"diff", "--color=sometimes", ".", "."}).status, 2);
+}
+
 // A terminal of 8 colours has no bright backgrounds: shapes are blocks in the foreground colour, the
 // bright half bold. (Its palette index is the ANSI one: PC blue is ANSI 4, PC red ANSI 1, and so on.)
 TEST_F(ShowDemo, EightColoursGiveBlocksOfColour) {
