@@ -9,6 +9,7 @@
 #include "batch/board_text.h"
 #include "batch/inspect.h"
 #include "batch/options.h"
+#include "levels/shown_text.h"
 
 namespace batch {
 
@@ -29,7 +30,8 @@ constexpr const char* ShowHelp =
     "                 never\n"
     "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
-    "Exit status: 0 shown, 1 a change under way (--no-wait), 2 the set cannot be read or the arguments are wrong.\n";
+    "Exit status: 0 shown, 1 a level the set does not have or a change under way (--no-wait), 2 the set\n"
+    "cannot be read or the arguments are wrong.\n";
 
 using platform::ground::ColourDepth;
 
@@ -63,7 +65,8 @@ void ShowLevel(const LevelSet& set, long level, ColourDepth depth) {
     std::fputs((text + faults).c_str(), stdout);
 }
 
-// The levels asked for, of a set that was read; a level the set lacks is a wrong argument.
+// The levels asked for, of a set that was read: what is no level number is a wrong argument (2); a
+// level the set lacks is refused (1), as by every other command.
 int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::string>& operands, bool plain,
             const std::string& when) {
     if (!ReportUnreadable(set, "show", true)) return 2;
@@ -73,10 +76,14 @@ int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::
         char* end = nullptr;
         errno = 0;
         const long level = std::strtol(operand.c_str(), &end, 10);
-        if (operand.empty() || *end != '\0' || errno != 0 || level < 1 || level > set.Levels())
-            return options.Usage("no level \"" + operand + "\": " +
-                                 (set.Levels() == 0 ? std::string("the set has no levels")
-                                                    : "the set has levels 1 to " + std::to_string(set.Levels())));
+        const std::string problem = "no level \"" + levels::ShownText(operand) + "\": " +
+                                    (set.Levels() == 0 ? std::string("the set has no levels")
+                                                       : "the set has levels 1 to " + std::to_string(set.Levels()));
+        if (operand.empty() || *end != '\0' || errno != 0 || level < 1) return options.Usage(problem);
+        if (level > set.Levels()) {
+            std::fprintf(stderr, "kbm show: %s\n", problem.c_str());
+            return 1;
+        }
         wanted.push_back(level);
     }
     if (operands.empty())

@@ -45,7 +45,8 @@ struct HelpCase {
      "                 never\n"
      "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
      "\n"
-     "Exit status: 0 shown, 1 a change under way (--no-wait), 2 the set cannot be read or the arguments are wrong.\n"},
+     "Exit status: 0 shown, 1 a level the set does not have or a change under way (--no-wait), 2 the set\n"
+     "cannot be read or the arguments are wrong.\n"},
     {"atlas",
      "usage: kbm atlas [--start NAME] [--finish NAME] [--dir DIR] [--no-wait] OUT.svg\n"
      "\n"

@@ -65,10 +65,11 @@ TEST_F(ShowDemo, LevelsDefaultToAllAndOthersAreRefused) {
     EXPECT_EQ(all.out, each);
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 6 * 9 + 5);
 
+    // A level the set does not have is refused (1), as swap refuses it; what is no level, a wrong argument (2).
     for (const char* wrong : {"0", "7", "x", "1x", ""}) {
         SCOPED_TRACE(wrong);
         const batchrun::Result r = Kbm({"show", wrong});
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.status, std::string(wrong) == "7" ? 1 : 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("kbm show: no level \"" + std::string(wrong) + "\": the set has levels 1 to 6\n", 0), 0u)
             << r.err;
