@@ -25,7 +25,7 @@ void AskRowColours(const screen::Text<14>& start) {
     do {
         RowEntry = start.View();
         EditRowColours();
-    } while (RowEntry.Length() <= 7);
+    } while (!shell::Abandoned && RowEntry.Length() <= 7);
 }
 
 // The set's lock is held from the open to the close, shared while a person types: readers read the
@@ -37,6 +37,7 @@ bool AskLayoutFile() {
     PromptRow = shell::area::FileName.row;
     FileName = "KB";
     AskFileName();
+    if (shell::Abandoned) return false;
     const int locked = LockSet(false);
     if (locked != 0) FileError(-locked, "lock", ".");
     if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
@@ -56,6 +57,12 @@ bool AskLayoutFile() {
 
 void CloseLevelFile() {
     CloseLayoutFile(LevelFile);
+    UnlockSet();
+}
+
+// A command abandoned at one of its fields has written nothing: it lets go of its file and the set.
+void GiveWay() {
+    if (LevelFile.descriptor >= 0) DropRecordFile(LevelFile);
     UnlockSet();
 }
 
@@ -82,6 +89,7 @@ long AskModifiedLevel() {
     PromptRow = shell::area::Level.row;
     for (;;) {
         AskLevel();
+        if (shell::Abandoned) return 0;
         const long level = LevelNumber();
         if (RowsPerLevel * level <= RecordCount(LevelFile)) return level;
         screen::SetTextColour(140);
@@ -93,6 +101,7 @@ long AskModifiedLevel() {
 
 void CreateLevel() {
     const bool there = AskLayoutFile();
+    if (shell::Abandoned) return;
     const std::string name = there ? LevelFile.name : FileName.Str();
     const long level = (there ? LevelCount(LevelFile) : 0) + 1;
     char number[24];
@@ -106,7 +115,8 @@ void CreateLevel() {
     LayoutRow rows[RowsPerLevel];
     for (RowNumber = 1; RowNumber <= RowsPerLevel; ++RowNumber) {
         AskRowColours(screen::Text<14>());
-        EnterRow();
+        if (!shell::Abandoned) EnterRow();
+        if (shell::Abandoned) return GiveWay();
         rows[RowNumber - 1] = MakeLayoutRow(EncodedRow.View());
     }
     WriteLevel(name, !there, level, rows, "", "Create");
@@ -114,6 +124,7 @@ void CreateLevel() {
 
 void ModifyLevel() {
     AskLayoutFile();
+    if (shell::Abandoned) return;
     if (LevelCount(LevelFile) == 0) {
         // No number could ever pass the level prompt: say so and give the command prompt back.
         screen::SetTextColour(140);
@@ -124,6 +135,7 @@ void ModifyLevel() {
         return;
     }
     const long level = AskModifiedLevel();
+    if (shell::Abandoned) return GiveWay();
     screen::SetTextColour(1);
     screen::WriteTextAt(shell::area::MessageColumn, shell::area::MessageRow, "             ");
 
@@ -144,7 +156,8 @@ void ModifyLevel() {
         ReadRow(LevelFile, row);
         before.append(reinterpret_cast<const char*>(&row), sizeof row);
         AskRowColours(screen::Text<14>(OfferedShapes(row).codes));
-        EnterRow();
+        if (!shell::Abandoned) EnterRow();
+        if (shell::Abandoned) return GiveWay();
         rows[RowNumber - 1] = MakeLayoutRow(EncodedRow.View());
     }
     const std::string name = LevelFile.name;

@@ -43,7 +43,7 @@ bool NameAccepted() {
 void AskFileName() {
     for (;;) {
         shell::AskInField(FileName, FileNameChars, PromptColumn, PromptRow, shell::area::FileName.width, 14, 142);
-        if (NameAccepted()) return;
+        if (shell::Abandoned || NameAccepted()) return;
         // An empty Create name is asked again as it is; a wrong one is pointed out in the field.
         if (!(shell::CurrentCommand == 'C' && FileName.Empty())) FileName = "Wrong Name ?";
         shell::ErrorCue();
@@ -60,7 +60,7 @@ void AskLevel() {
     for (;;) {
         LevelText = "99";
         shell::AskInField(LevelText, LevelChars, PromptColumn, PromptRow, shell::area::Level.width, 14, 142);
-        if (!LevelText.Empty() && LevelNumber() != 0) return;
+        if (shell::Abandoned || (!LevelText.Empty() && LevelNumber() != 0)) return;
         shell::ErrorCue();
     }
 }

@@ -87,7 +87,7 @@ bool ColoursRefused(std::string& mark) {
 
 void AskRowAgain() {
     do EditRowColours();
-    while (RowEntry.Length() <= 7);
+    while (!shell::Abandoned && RowEntry.Length() <= 7);
 }
 
 void CheckColours() {
@@ -101,6 +101,7 @@ void CheckColours() {
         screen::SetTextColour(1);
         screen::SetBackground(1);
         screen::WriteTextAt(MarkColumn, EntryRow(), "  ");
+        if (shell::Abandoned) return;
         // The field showed blanks after the capitals; they become NUL, which no code holds.
         screen::Text<14> mapped;
         for (char c : RowEntry.View()) mapped.Append(ColourLetterMap[LetterPosition(c)]);
@@ -139,6 +140,7 @@ void AskShapes() {
         screen::Text<7> shapes;
         if (shell::CurrentCommand != 'C') shapes = LevelShapes[RowNumber].View();
         shell::AskInField(shapes, ShapeChars, 17, 5, 7, 30, 142);
+        if (shell::Abandoned) return;
         if (CellCount(shapes) != 7) {
             ShapeMessage("Incorrect combination.");
             shell::ErrorCue();
@@ -176,8 +178,13 @@ void EnterRow() {
     RowEntry = padded;
 
     CheckColours();
+    if (shell::Abandoned) return;
     OpenShapeWindow();
     AskShapes();
+    if (shell::Abandoned) {
+        screen::CloseWindow();
+        return;
+    }
 
     screen::SetTextColour(137);
     ShapeMessage("Press any key to continue.");

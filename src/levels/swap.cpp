@@ -70,6 +70,7 @@ int AskSwapLevel(const SwapRequest& request, const shell::MainField& field, scre
     PromptRow = field.row;
     for (;;) {
         AskLevel();
+        if (shell::Abandoned) return 0;
         const int level = LevelNumber();
         if (level <= LevelsIn(request.startName) && level <= LevelsIn(request.endName)) {
             text = LevelText.View();
@@ -172,15 +173,19 @@ bool BothHoldALevel(const SwapRequest& request) {
 void SwapLevels() {
     SwapRequest request;
     request.startName = AskName("KBSTART.DAT", shell::area::SwapStart);
+    if (shell::Abandoned) return;
     for (;;) {
         request.endName = AskName("KBEND.DAT", shell::area::SwapFinish);
+        if (shell::Abandoned) return;
         if (!SameFile(request.startName, request.endName)) break;
         shell::ErrorCue();
     }
     request.scoreboardName = AskName("KBSCR.DAT", shell::area::SwapScoreboard, true);
-    if (!BothHoldALevel(request)) return;
+    if (shell::Abandoned || !BothHoldALevel(request)) return;
     request.from = AskSwapLevel(request, shell::area::SwapFrom, request.fromText);
+    if (shell::Abandoned) return;
     request.to = AskSwapLevel(request, shell::area::SwapTo, request.toText);
+    if (shell::Abandoned) return;
 
     // One kbm at a time changes a set: from the first open to the last close.
     const int locked = LockSet(false);

@@ -29,7 +29,7 @@ constexpr PlainKeyRecord PlainKeyMap[] = {
     {22,   22,   A::SwitchInsertMode},    // Ctrl+V
     {23,   23,   A::ExitTest},            // Ctrl+W
     {24,   24,   A::ClearField},          // Ctrl+X
-    {25,   27,   A::ExitTest},            // Ctrl+Y, Ctrl+Z, Esc
+    {25,   28,   A::ExitTest},            // Ctrl+Y, Ctrl+Z, Esc, Ctrl+\ (refused unless an exit key)
     {127,  127,  A::DeleteBeforeCursor},  // Ctrl+Backspace
     {255,  255,  A::Nothing},             // a key already dealt with
 };

@@ -50,6 +50,7 @@ void CommandLoop() {
         AskInField(CommandText, CommandChars, 32, 3, 1, 14, 142);
         CurrentCommand = SelectCommand();
         if (CurrentCommand == 'F') return;
+        AbandonKeysOn = CurrentCommand == 'C' || CurrentCommand == 'M' || CurrentCommand == 'S';
         switch (CurrentCommand) {
             case 'C': levels::CreateLevel(); break;
             case 'M': levels::ModifyLevel(); break;
@@ -57,6 +58,9 @@ void CommandLoop() {
             case 'H': ShowHelp(); break;
             default: break;
         }
+        AbandonKeysOn = false;
+        if (Abandoned) shell::ErrorCue();
+        Abandoned = false;
         ResetMainAreas();
     }
 }

@@ -7,9 +7,12 @@
 namespace shell {
 
 char CurrentCommand = 0;
+bool AbandonKeysOn = false;
+bool Abandoned = false;
 
 namespace {
 const screen::CharSet EscOnly = {27};
+const screen::CharSet EscAndAbandon = {27, AbandonKey, AbandonTwin};
 }  // namespace
 
 void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t column, uint8_t row, uint8_t width,
@@ -17,7 +20,9 @@ void AskInField(screen::FieldValue value, const screen::CharSet& chars, uint8_t 
     // Set before every call: the commands between two prompts change both.
     screen::StoreKeys = EscOnly;
     screen::CustomFieldChars = chars;
-    screen::EditField(value, 'M', column, row, width, 0, textAttr, cursorAttr, EscOnly);
+    const int16_t result =
+        screen::EditField(value, 'M', column, row, width, 0, textAttr, cursorAttr, AbandonKeysOn ? EscAndAbandon : EscOnly);
+    if (AbandonKeysOn && (result == AbandonKey || result == AbandonTwin)) Abandoned = true;
 }
 
 void ErrorCue() {

@@ -11,6 +11,8 @@ bool HelpDone = false;
 
 void ResetState() {
     CurrentCommand = 0;
+    AbandonKeysOn = false;
+    Abandoned = false;
     CommandText.Clear();
     HelpPage = 1;
     HelpPageCount = 3;

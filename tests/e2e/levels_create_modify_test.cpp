@@ -178,5 +178,42 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndLeavesTheFileAsItWa
     }
 }
 
+// F10 (as xterm sends it) and Ctrl+\ in the middle of a Create: the command is left with the error
+// cue, nothing is written, and the command prompt offers F; the next command runs.
+TEST(E2eCreateModify, TheAbandonKeysLeaveACreateHavingWrittenNothing) {
+    std::string level;
+    for (int r = 0; r < 7; ++r) level += Record("01020304050607");
+    for (const char* key : {"\x1b[21~", "\x1c"}) {
+        SCOPED_TRACE(key[0] == '\x1c' ? "Ctrl+\\" : "F10");
+        Options options;
+        options.files = {{"KB", level}};
+        Session s(options);
+        ASSERT_TRUE(StartAtMainScreen(s));
+        ASSERT_TRUE(Command(s, "C"));
+        ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+        s.SendKey("Enter");
+        ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, " 2", Patience)) << s.Dump();
+        for (int r = 0; r < 2; ++r) {
+            AnswerField(s, NewLevel[r].codes, 14, Field::Empty);
+            ASSERT_TRUE(s.WaitForText(ShapeTitleRow, ShapeTitleCol, "Enter shape.", Patience)) << s.Dump();
+            AnswerField(s, NewLevel[r].shapes, 7, Field::Empty);
+            ASSERT_TRUE(s.WaitForText(ShapeMessageRow, ShapeMessageCol, "Press any key to continue.", Patience));
+            s.SendKey(" ");
+            ASSERT_TRUE(s.WaitFor([&] { return !s.ScreenContains("Enter shape."); }, Patience));
+        }
+        const int bells = s.Bells();
+        s.SendBytes(key);
+        ASSERT_TRUE(s.WaitForText(LevelRow, LevelCol, "  ", Patience)) << s.Dump();
+        EXPECT_TRUE(s.WaitForText(CommandRow, CommandCol, "F", Patience)) << s.Dump();
+        EXPECT_GT(s.Bells(), bells) << "the error cue";
+        std::string stored;
+        ASSERT_TRUE(s.ReadFile("KB", &stored));
+        EXPECT_EQ(stored, level);
+        s.SendKey("Enter");  // Finish, as offered
+        ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+        EXPECT_EQ(s.ExitStatus(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace e2e

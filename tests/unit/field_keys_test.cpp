@@ -72,6 +72,7 @@ const PlainRow PlainKeys[] = {
     {25,  Does::ExitTest},            // Ctrl+Y
     {26,  Does::ExitTest},            // Ctrl+Z
     {27,  Does::ExitTest},            // Esc
+    {28,  Does::ExitTest},            // Ctrl+\: the abandon key's twin (refused, as on the PC, unless an exit key)
     {127, Does::DeleteBeforeCursor},  // Ctrl+Backspace
     {255, Does::Nothing},             // a key already dealt with
 };
