@@ -27,7 +27,7 @@ constexpr const char* AtlasHelp =
     "\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
-    "  --dir DIR      the level set's folder (default: the current folder); OUT.svg stays where it is named\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder); OUT.svg stays where it is named\n"
     "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "\n"
     "Exit status: 0 written, 1 a change under way (--no-wait), 2 the set cannot be read, the picture cannot be written or the arguments\n"
@@ -79,14 +79,18 @@ int WriteAtlas(const LevelSet& set, const std::string& out) {
 }  // namespace
 
 int SetUpAtlas(int argc, char** argv, Call& call) {
-    Options options("atlas", "OUT.svg", AtlasHelp);
+    Options options("atlas", "OUT.svg [DIR]", AtlasHelp);
     SetNames names;
     SetNameOptions(options, names, false);
-    options.Value("--dir", "DIR", call.folder);
+    options.Value("--dir", "DIR", call.folder, Options::HelpOnly);
     options.Flag("--no-wait", call.noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() != 1) return options.Usage(operands.empty() ? "no picture named" : "more than one picture named");
+    if (operands.empty() || operands.size() > 2) return options.Usage(operands.empty() ? "no picture named" : "a picture and at most a folder, please");
+    if (operands.size() == 2) {
+        if (!call.folder.empty()) return options.Usage("a folder given twice, with --dir and as DIR");
+        call.folder = operands[1];
+    }
     std::string out = operands[0];
     // Only a picture's name is written to, so that a slip of the keyboard cannot overwrite a level file.
     if (out != "-" && !EndsWithSvg(out)) return options.Usage("\"" + levels::ShownText(out) + "\" does not end in .svg");

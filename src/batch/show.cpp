@@ -24,7 +24,7 @@ constexpr const char* ShowHelp =
     "\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
-    "  --dir DIR      the level set's folder (default: the current folder)\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "  --plain        text only, whatever the output is\n"
     "  --color WHEN   auto (the default: colours on a terminal, none where NO_COLOR is set), always,\n"
     "                 never\n"
@@ -101,18 +101,26 @@ int ShowSet(const LevelSet& set, const Options& options, const std::vector<std::
 
 int SetUpShow(int argc, char** argv, Call& call) {
     // Kept for ShowSet, which tells a level the set lacks with the usage line (and parses no more).
-    const auto options = std::make_shared<Options>("show", "[LEVEL ...]", ShowHelp);
+    const auto options = std::make_shared<Options>("show", "[LEVEL ...] [DIR]", ShowHelp);
     SetNames names;
     bool plain = false;
     std::string when = "auto";
     SetNameOptions(*options, names, false);
-    options->Value("--dir", "DIR", call.folder);
+    options->Value("--dir", "DIR", call.folder, Options::HelpOnly);
     options->Flag("--plain", plain);
     options->Value("--color", "WHEN", when);
     options->Flag("--no-wait", call.noWait);
     std::vector<std::string> operands;
     if (const int status = options->Parse(argc, argv, operands); status >= 0) return status;
     if (!ColourChoiceKnown(when)) return options->Usage("--color takes auto, always or never");
+    // The folder comes last, as for every other command: a last operand that is no level number
+    // (nor "-", which names no folder here).
+    if (!operands.empty() && operands.back().find_first_not_of("0123456789") != std::string::npos &&
+        operands.back() != "-") {
+        if (!call.folder.empty()) return options->Usage("a folder given twice, with --dir and as DIR");
+        call.folder = operands.back();
+        operands.pop_back();
+    }
     const auto set = std::make_shared<LevelSet>();
     call.locked = [set, names] {
         ReadLevelSet(*set, names, false);

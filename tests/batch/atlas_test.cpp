@@ -119,7 +119,7 @@ TEST_F(AtlasDemo, SameSetSameBytes) {
 TEST_F(AtlasDemo, RefusesANameThatIsNoPicture) {
     const setdir::Snapshot before = setdir::TakeSnapshot();
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"atlas", "KBSTART.DAT"}, {"atlas"}, {"atlas", "a.svg", "b.svg"}}) {
+         {std::vector<std::string>{"atlas", "KBSTART.DAT"}, {"atlas"}, {"atlas", "a.svg", ".", "b.svg"}}) {
         const batchrun::Result r = Kbm(args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("usage: kbm atlas"), std::string::npos) << r.err;

@@ -30,7 +30,7 @@ struct HelpCase {
      "\n"
      "Exit status: 0 no error, 1 errors found, 2 the set cannot be read or the arguments are wrong.\n"},
     {"show",
-     "usage: kbm show [--start NAME] [--finish NAME] [--dir DIR] [--plain] [--color WHEN] [--no-wait] [LEVEL ...]\n"
+     "usage: kbm show [--start NAME] [--finish NAME] [--plain] [--color WHEN] [--no-wait] [LEVEL ...] [DIR]\n"
      "\n"
      "Prints each level's starting and finishing boards side by side, seven cells a row, a rectangle\n"
      "as one block two cells wide, in the PC colours of the terminal with each shape's colour code on\n"
@@ -39,7 +39,7 @@ struct HelpCase {
      "\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
-     "  --dir DIR      the level set's folder (default: the current folder)\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "  --plain        text only, whatever the output is\n"
      "  --color WHEN   auto (the default: colours on a terminal, none where NO_COLOR is set), always,\n"
      "                 never\n"
@@ -48,7 +48,7 @@ struct HelpCase {
      "Exit status: 0 shown, 1 a level the set does not have or a change under way (--no-wait), 2 the set\n"
      "cannot be read or the arguments are wrong.\n"},
     {"atlas",
-     "usage: kbm atlas [--start NAME] [--finish NAME] [--dir DIR] [--no-wait] OUT.svg\n"
+     "usage: kbm atlas [--start NAME] [--finish NAME] [--no-wait] OUT.svg [DIR]\n"
      "\n"
      "Writes one SVG picture of the whole level set: every level numbered, its starting and finishing\n"
      "boards side by side, each shape in its PC colour (the VGA palette), rectangles as one shape two\n"
@@ -58,7 +58,7 @@ struct HelpCase {
      "\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
-     "  --dir DIR      the level set's folder (default: the current folder); OUT.svg stays where it is named\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder); OUT.svg stays where it is named\n"
      "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
      "\n"
      "Exit status: 0 written, 1 a change under way (--no-wait), 2 the set cannot be read, the picture cannot be written or the arguments\n"

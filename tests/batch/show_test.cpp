@@ -65,15 +65,27 @@ TEST_F(ShowDemo, LevelsDefaultToAllAndOthersAreRefused) {
     EXPECT_EQ(all.out, each);
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 6 * 9 + 5);
 
-    // A level the set does not have is refused (1), as swap refuses it; what is no level, a wrong argument (2).
+    // A level the set does not have is refused (1), as swap refuses it; what is no level, a wrong
+    // argument (2). (The last operand would be the folder when it is no number.)
     for (const char* wrong : {"0", "7", "x", "1x", ""}) {
         SCOPED_TRACE(wrong);
-        const batchrun::Result r = Kbm({"show", wrong});
+        const batchrun::Result r = Kbm({"show", wrong, "1"});
         EXPECT_EQ(r.status, std::string(wrong) == "7" ? 1 : 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("kbm show: no level \"" + std::string(wrong) + "\": the set has levels 1 to 6\n", 0), 0u)
             << r.err;
     }
+}
+
+// The folder is the last operand when it is no level, as for every other command; --dir as well.
+TEST_F(ShowDemo, TheFolderComesLast) {
+    const std::string here = Kbm({"show", "--plain", "2"}).out;
+    const std::string folder = dir_.Path();
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(Kbm({"show", "--plain", "2", folder}).out, here);
+    EXPECT_EQ(Kbm({"show", "--plain", "--dir", folder, "2"}).out, here);
+    EXPECT_EQ(Kbm({"show", "--plain", "--dir", folder, "2", folder}).status, 2);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
 }
 
 TEST_F(ShowDemo, ShowAndAtlasNeedOnlyTheLayoutFiles) {
