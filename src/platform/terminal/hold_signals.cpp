@@ -6,18 +6,12 @@
 
 namespace platform {
 
-namespace {
-
-sigset_t MaskBeforeHold;
-bool Holding = false;
-int StatusAtRelease = -1;  // an end asked for while held
-
-}  // namespace
+using terminal::Term;
 
 // A signal that arrives while held stays pending and is delivered, to the usual handler, as soon
 // as the mask is given back.
 void HoldSignals(bool hold) {
-    if (hold == Holding) return;
+    if (hold == Term.Holding) return;
     if (hold) {
         // Every signal that would end the program and can wait; faults (SIGSEGV and the like) cannot.
         constexpr int Ending[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE,
@@ -26,12 +20,12 @@ void HoldSignals(bool hold) {
         sigset_t ending;
         sigemptyset(&ending);
         for (int sig : Ending) sigaddset(&ending, sig);
-        if (sigprocmask(SIG_BLOCK, &ending, &MaskBeforeHold) != 0) return;
+        if (sigprocmask(SIG_BLOCK, &ending, &Term.MaskBeforeHold) != 0) return;
     } else {
-        sigprocmask(SIG_SETMASK, &MaskBeforeHold, nullptr);
+        sigprocmask(SIG_SETMASK, &Term.MaskBeforeHold, nullptr);
     }
-    Holding = hold;
-    if (!hold && StatusAtRelease >= 0) EndProgram(StatusAtRelease);
+    Term.Holding = hold;
+    if (!hold && Term.StatusAtRelease >= 0) EndProgram(Term.StatusAtRelease);
 }
 
 }  // namespace platform
@@ -39,8 +33,8 @@ void HoldSignals(bool hold) {
 namespace platform::terminal {
 
 void EndWhenSafe(int status) {
-    if (!Holding) EndProgram(status);
-    StatusAtRelease = status;
+    if (!Term.Holding) EndProgram(status);
+    Term.StatusAtRelease = status;
 }
 
 }  // namespace platform::terminal

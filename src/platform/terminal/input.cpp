@@ -17,22 +17,6 @@ namespace {
 
 constexpr int EscapeDelayMs = 25;
 
-constexpr int QueueSize = 64;
-PcKey Queue[QueueSize];
-int QueueHead = 0, QueueCount = 0;
-bool ExtendedPending = false;
-uint8_t PendingCode = 0;
-uint8_t LastShift = 0;
-
-// Characters read but not yet decoded: a sequence may be cut between two reads, and a full queue
-// leaves the rest here. Nothing more is read than this can hold, so a burst waits in the kernel.
-constexpr std::size_t EventCapacity = 256;
-InputEvent Events[EventCapacity];
-std::size_t EventCount = 0;
-// The bytes of a UTF-8 character cut between two reads.
-unsigned char Utf8Part[4];
-std::size_t Utf8PartLength = 0;
-
 // The keys that end kbm from the too-small notice (code, extended), whatever the shift keys.
 constexpr PcKey NoticeEndKeys[] = {
     // code extended shift
@@ -51,20 +35,20 @@ void Enqueue(const PcKey& k) {
             if (end.code == k.code && end.extended == k.extended) EndWhenSafe(1);
         return;
     }
-    Queue[(QueueHead + QueueCount) % QueueSize] = k;
-    ++QueueCount;
+    Term.Queue[(Term.QueueHead + Term.QueueCount) % KeyQueueSize] = k;
+    ++Term.QueueCount;
 }
 
 // The Linux console's shift state (TIOCLINUX 6: bit 0 Shift, 2 Ctrl, 3 Alt) as modifier bits.
 uint8_t HeldMods() {
-    if (!ConsoleShift) return 0;
+    if (!Term.ConsoleShift) return 0;
     char arg = 6;
-    if (ioctl(TtyFd, TIOCLINUX, &arg) != 0) return 0;
+    if (ioctl(Term.TtyFd, TIOCLINUX, &arg) != 0) return 0;
     const unsigned bits = static_cast<unsigned char>(arg);
     return static_cast<uint8_t>(((bits & 1) ? ShiftMod : 0) | ((bits & 4) ? CtrlMod : 0) | ((bits & 8) ? AltMod : 0));
 }
 
-void AddEvent(char32_t ch) { Events[EventCount++] = {ch}; }
+void AddEvent(char32_t ch) { Term.Events[Term.EventCount++] = {ch}; }
 
 std::size_t Utf8Length(unsigned char lead) {
     if (lead < 0x80) return 1;
@@ -88,22 +72,22 @@ void AddUtf8(const unsigned char* bytes, std::size_t n) {
 void AddBytes(const unsigned char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char b = bytes[i];
-        if (Utf8PartLength > 0) {
+        if (Term.Utf8PartLength > 0) {
             if ((b & 0xC0) == 0x80) {
-                Utf8Part[Utf8PartLength++] = b;
-                if (Utf8PartLength == Utf8Length(Utf8Part[0])) {
-                    AddUtf8(Utf8Part, Utf8PartLength);
-                    Utf8PartLength = 0;
+                Term.Utf8Part[Term.Utf8PartLength++] = b;
+                if (Term.Utf8PartLength == Utf8Length(Term.Utf8Part[0])) {
+                    AddUtf8(Term.Utf8Part, Term.Utf8PartLength);
+                    Term.Utf8PartLength = 0;
                 }
                 continue;
             }
-            Utf8PartLength = 0;
+            Term.Utf8PartLength = 0;
             AddEvent(0xFFFD);
         }
         const std::size_t len = Utf8Length(b);
         if (len == 1) AddEvent(b);
         else if (len == 0) AddEvent(0xFFFD);
-        else Utf8Part[Utf8PartLength++] = b;
+        else Term.Utf8Part[Term.Utf8PartLength++] = b;
     }
 }
 
@@ -112,12 +96,12 @@ void CheckTty(short revents) {
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) TerminalClosed();
     if (revents & POLLIN) {
         int pending = 0;
-        if (ioctl(TtyFd, FIONREAD, &pending) == 0 && pending == 0) TerminalClosed();
+        if (ioctl(Term.TtyFd, FIONREAD, &pending) == 0 && pending == 0) TerminalClosed();
     }
 }
 
 bool PollTty(int timeoutMs) {
-    pollfd p{TtyFd, POLLIN, 0};
+    pollfd p{Term.TtyFd, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0) return false;
     CheckTty(p.revents);
     return true;
@@ -126,10 +110,10 @@ bool PollTty(int timeoutMs) {
 // Reads what the terminal has, in one block as large as the events left room for (a byte is at
 // most one character).
 void ReadTty() {
-    const std::size_t room = EventCapacity - EventCount;
+    const std::size_t room = EventCapacity - Term.EventCount;
     if (room < 4 || !PollTty(0)) return;
     unsigned char bytes[EventCapacity];
-    const ssize_t n = read(TtyFd, bytes, room - 3);  // room for a cut character's own event
+    const ssize_t n = read(Term.TtyFd, bytes, room - 3);  // room for a cut character's own event
     if (n > 0) AddBytes(bytes, static_cast<std::size_t>(n));
     else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) TerminalClosed();
 }
@@ -138,10 +122,10 @@ void ReadTty() {
 void DecodeEvents(bool final) {
     const uint8_t held = HeldMods();
     std::size_t at = 0;
-    while (at < EventCount && QueueCount < QueueSize) {
+    while (at < Term.EventCount && Term.QueueCount < KeyQueueSize) {
         // The terminal's answers come first: over a slow link they arrive late, among the keys.
         std::size_t answered = 0;
-        const Answer answer = DecodeAnswer(Events + at, EventCount - at, final, answered);
+        const Answer answer = DecodeAnswer(Term.Events + at, Term.EventCount - at, final, answered);
         if (answer == Answer::Partial) break;
         if (answer != Answer::None) {
             TakeLateAnswer(answer);
@@ -149,13 +133,13 @@ void DecodeEvents(bool final) {
             continue;
         }
         PcKey k{};
-        const std::size_t used = DecodeKey(Events + at, EventCount - at, final, Family, held, k);
+        const std::size_t used = DecodeKey(Term.Events + at, Term.EventCount - at, final, Term.Family, held, k);
         if (used == 0) break;
         Enqueue(k);
         at += used;
     }
-    std::memmove(Events, Events + at, (EventCount - at) * sizeof Events[0]);
-    EventCount -= at;
+    std::memmove(Term.Events, Term.Events + at, (Term.EventCount - at) * sizeof Term.Events[0]);
+    Term.EventCount -= at;
 }
 
 void ReadTerminalInput() {
@@ -163,23 +147,23 @@ void ReadTerminalInput() {
     DecodeEvents(false);
     // A sequence cut between reads gets the escape delay twice to arrive whole; with the queue
     // full the events are only waiting for room.
-    for (int tries = 0; EventCount > 0 && QueueCount < QueueSize && tries < 2; ++tries) {
+    for (int tries = 0; Term.EventCount > 0 && Term.QueueCount < KeyQueueSize && tries < 2; ++tries) {
         if (!PollTty(EscapeDelayMs)) continue;
         ReadTty();
         DecodeEvents(false);
     }
-    if (EventCount > 0 && QueueCount < QueueSize) DecodeEvents(true);
+    if (Term.EventCount > 0 && Term.QueueCount < KeyQueueSize) DecodeEvents(true);
 }
 
 // Keys already read from the terminal, decoded as far as the queue has room.
 void Refill() {
-    if (EventCount > 0 && QueueCount < QueueSize) ReadTerminalInput();
+    if (Term.EventCount > 0 && Term.QueueCount < KeyQueueSize) ReadTerminalInput();
 }
 
 }  // namespace
 
 void TakeTypedAhead(const std::string& bytes) {
-    const std::size_t room = EventCapacity - EventCount - 3;
+    const std::size_t room = EventCapacity - Term.EventCount - 3;
     AddBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() < room ? bytes.size() : room);
 }
 
@@ -188,7 +172,7 @@ void WaitUntil(int64_t deadline, bool forKey) {
         HandlePendingSignals();
         Refill();
         // The screen is drawn only once no key is waiting: a burst of keys is applied first.
-        if (forKey && QueueCount > 0) return;
+        if (forKey && Term.QueueCount > 0) return;
         ShowScreen();
         const int64_t now = MonotonicMs();
         int timeout = -1;
@@ -201,7 +185,7 @@ void WaitUntil(int64_t deadline, bool forKey) {
         const int blink = MsToNextBlinkChange(now);
         if (blink >= 0 && (timeout < 0 || blink < timeout)) timeout = blink;
         // With the queue full the terminal's bytes wait where they are, and are not polled for.
-        pollfd fds[2] = {{QueueCount < QueueSize ? TtyFd : -1, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
+        pollfd fds[2] = {{Term.QueueCount < KeyQueueSize ? Term.TtyFd : -1, POLLIN, 0}, {SignalPipeFd(), POLLIN, 0}};
         if (poll(fds, 2, timeout) <= 0) continue;
         if (fds[1].revents != 0) DrainSignalPipe();
         if (fds[0].revents != 0) {
@@ -218,41 +202,41 @@ namespace platform {
 using namespace platform::terminal;
 
 bool KeyWaiting(int timeoutMs) {
-    if (ExtendedPending || QueueCount > 0) return true;
-    if (!Running) return false;
+    if (Term.ExtendedPending || Term.QueueCount > 0) return true;
+    if (!Term.Running) return false;
     SoundAtKeyWait();
     HandlePendingSignals();
     Refill();
-    if (QueueCount == 0 && PollTty(0)) ReadTerminalInput();
-    if (QueueCount > 0) return true;
+    if (Term.QueueCount == 0 && PollTty(0)) ReadTerminalInput();
+    if (Term.QueueCount > 0) return true;
     if (timeoutMs <= 0) {
         ShowScreen();
         return false;
     }
     WaitUntil(MonotonicMs() + timeoutMs, true);
-    return QueueCount > 0;
+    return Term.QueueCount > 0;
 }
 
 uint8_t ReadKey() {
-    if (ExtendedPending) {
-        ExtendedPending = false;
-        return PendingCode;
+    if (Term.ExtendedPending) {
+        Term.ExtendedPending = false;
+        return Term.PendingCode;
     }
-    if (!Running) return 27;
+    if (!Term.Running) return 27;
     SoundAtKeyWait();
     Refill();
-    if (QueueCount == 0 && PollTty(0)) ReadTerminalInput();
+    if (Term.QueueCount == 0 && PollTty(0)) ReadTerminalInput();
     WaitUntil(-1, true);
-    const PcKey k = Queue[QueueHead];
-    QueueHead = (QueueHead + 1) % QueueSize;
-    --QueueCount;
-    LastShift = k.shift;
+    const PcKey k = Term.Queue[Term.QueueHead];
+    Term.QueueHead = (Term.QueueHead + 1) % KeyQueueSize;
+    --Term.QueueCount;
+    Term.LastShift = k.shift;
     if (!k.extended) return k.code;
-    ExtendedPending = true;
-    PendingCode = k.code;
+    Term.ExtendedPending = true;
+    Term.PendingCode = k.code;
     return 0;
 }
 
-uint8_t ShiftFlags() { return LastShift; }
+uint8_t ShiftFlags() { return Term.LastShift; }
 
 }  // namespace platform

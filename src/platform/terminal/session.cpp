@@ -21,34 +21,12 @@
 
 namespace platform::terminal {
 
-int TtyFd = -1;
-bool Running = false;
-bool TerminalGone = false;
-KeyFamily Family = KeyFamily::Xterm;
-bool ConsoleShift = false;
+TerminalState Term;
 
 namespace {
 
-SCREEN* Screen = nullptr;
-FILE* TtyIn = nullptr;
-FILE* TtyOut = nullptr;
-int ProtocolPushes = 0;  // kitty keyboard flags pushed (or modifyOtherKeys set) on this screen
-bool KittyKeyboard = false;  // the terminal answered for kitty's keyboard protocol
 constexpr int ReplyWaitMs = 500;  // for a terminal that answers nothing at all
-
-// The window size asked of the terminal when it was too small (xterm's window operation), and
-// given back at the end while the terminal still has the size it gave us.
-enum class SizeAsk : uint8_t { NotAsked, Asked, Granted, Dropped };
-SizeAsk SizeAsked = SizeAsk::NotAsked;
-int OldRows = 0, OldCols = 0, AskedRows = 0, AskedCols = 0;
-constexpr int SizeWaitMs = 300;
-
-ColourEvidence Evidence;
-bool ClearAtEnd = true;  // no message is to be left standing
-
-constexpr std::size_t ReportCapacity = 16;
-char Reports[ReportCapacity][640];  // a refused journal's line, with its names, is the longest
-std::size_t ReportCount = 0;
+constexpr int SizeWaitMs = 300;   // for the terminal to take the size asked for
 
 bool LocaleIsUtf8() {
     const char* codeset = nl_langinfo(CODESET);
@@ -57,8 +35,8 @@ bool LocaleIsUtf8() {
 
 // The size back, where we changed it; empty otherwise.
 std::string SizeBack() {
-    if (SizeAsked != SizeAsk::Granted) return std::string();
-    return "\x1b[8;" + std::to_string(OldRows) + ";" + std::to_string(OldCols) + "t";
+    if (Term.SizeAsked != SizeAsk::Granted) return std::string();
+    return "\x1b[8;" + std::to_string(Term.OldRows) + ";" + std::to_string(Term.OldCols) + "t";
 }
 
 // True when the terminal surely shows its alternate screen for ours: GNU screen has it off unless
@@ -81,7 +59,7 @@ std::string ClearInPlainAttributes() {
 }
 
 void ArmRestore() {
-    std::string bytes = RestoreSequence(ProtocolPushes);
+    std::string bytes = RestoreSequence(Term.ProtocolPushes);
     // Where the alternate screen may not be there, ours would stay under the shell's prompt: the
     // screen is cleared first (before leaving the alternate screen, so that a real one keeps the user's).
     if (!AltScreenSure()) bytes.insert(1, ClearInPlainAttributes());
@@ -91,9 +69,9 @@ void ArmRestore() {
 // kitty's disambiguation where the terminal has it, else modifyOtherKeys at level 2: Ctrl+Enter,
 // Ctrl+M and Ctrl+Backspace become distinct. The Linux console would misread either.
 void PushProtocols() {
-    if (Family == KeyFamily::LinuxConsole) return;
-    Out(KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m");
-    ++ProtocolPushes;
+    if (Term.Family == KeyFamily::LinuxConsole) return;
+    Out(Term.KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m");
+    ++Term.ProtocolPushes;
     ArmRestore();
 }
 
@@ -106,15 +84,15 @@ void TakeTerminalAgain() {
 }
 
 void PopProtocols() {
-    if (ProtocolPushes == 0) return;
-    Out(ProtocolPop(ProtocolPushes).c_str());
-    ProtocolPushes = 0;
+    if (Term.ProtocolPushes == 0) return;
+    Out(ProtocolPop(Term.ProtocolPushes).c_str());
+    Term.ProtocolPushes = 0;
     ArmRestore();
 }
 
 int WindowSize(int& rows, int& cols) {
     winsize ws{};
-    if (ioctl(TtyFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ioctl(Term.TtyFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         rows = ws.ws_row;
         cols = ws.ws_col;
         return 0;
@@ -134,16 +112,16 @@ void LeaveTerminal() {
 }
 
 void PrintReports() {
-    for (std::size_t i = 0; i < ReportCount; ++i) {
+    for (std::size_t i = 0; i < Term.ReportCount; ++i) {
         std::string line;
-        for (const char* p = Reports[i]; *p != '\0'; ++p) {
+        for (const char* p = Term.Reports[i]; *p != '\0'; ++p) {
             char utf8[4];
             line.append(utf8, EncodeUtf8(Cp437Glyph[static_cast<unsigned char>(*p)], utf8));
         }
         line += '\n';
         (void)!write(STDERR_FILENO, line.data(), line.size());
     }
-    ReportCount = 0;
+    Term.ReportCount = 0;
 }
 
 void FinishAtExit() { Finish(); }
@@ -152,19 +130,19 @@ void FinishAtExit() { Finish(); }
 // every terminal gives. Keys typed meanwhile are kept for the program.
 TerminalReplies AskTerminal() {
     TerminalReplies replies;
-    if (Family == KeyFamily::LinuxConsole) return replies;
-    if (write(TtyFd, TerminalQueries, std::strlen(TerminalQueries)) < 0) return replies;
+    if (Term.Family == KeyFamily::LinuxConsole) return replies;
+    if (write(Term.TtyFd, TerminalQueries, std::strlen(TerminalQueries)) < 0) return replies;
     std::string pending, typed;
     const int64_t until = MonotonicMs() + ReplyWaitMs;
     while (!replies.attributes) {
         const int64_t left = until - MonotonicMs();
         if (left <= 0) break;
-        pollfd p{TtyFd, POLLIN, 0};
+        pollfd p{Term.TtyFd, POLLIN, 0};
         const int r = poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0 || (p.revents & POLLIN) == 0) break;
         char bytes[512];
-        const ssize_t n = read(TtyFd, bytes, sizeof bytes);
+        const ssize_t n = read(Term.TtyFd, bytes, sizeof bytes);
         if (n <= 0) break;
         pending.append(bytes, static_cast<std::size_t>(n));
         pending.erase(0, TakeReplies(pending.data(), pending.size(), replies, typed));
@@ -179,33 +157,34 @@ TerminalReplies AskTerminal() {
 void AskForSize() {
     int rows = 0, cols = 0;
     if (WindowSize(rows, cols) != 0 || (rows >= 25 && cols >= 80)) return;
-    if (Family == KeyFamily::LinuxConsole) return;
+    if (Term.Family == KeyFamily::LinuxConsole) return;
     for (const char* multiplexer : {"TMUX", "STY"}) {
         const char* v = std::getenv(multiplexer);
         if (v != nullptr && *v != '\0') return;
     }
-    OldRows = rows;
-    OldCols = cols;
-    AskedRows = rows < 25 ? 25 : rows;
-    AskedCols = cols < 80 ? 80 : cols;
-    const std::string ask = "\x1b[8;" + std::to_string(AskedRows) + ";" + std::to_string(AskedCols) + "t";
-    if (write(TtyFd, ask.data(), ask.size()) < 0) return;
-    SizeAsked = SizeAsk::Asked;
+    Term.OldRows = rows;
+    Term.OldCols = cols;
+    Term.AskedRows = rows < 25 ? 25 : rows;
+    Term.AskedCols = cols < 80 ? 80 : cols;
+    const std::string ask = "\x1b[8;" + std::to_string(Term.AskedRows) + ";" + std::to_string(Term.AskedCols) + "t";
+    if (write(Term.TtyFd, ask.data(), ask.size()) < 0) return;
+    Term.SizeAsked = SizeAsk::Asked;
     const int64_t until = MonotonicMs() + SizeWaitMs;
     for (int64_t left = SizeWaitMs; left > 0; left = until - MonotonicMs()) {
         pollfd p{SignalPipeFd(), POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
         DrainSignalPipe();
-        if (WindowSize(rows, cols) == 0 && (rows != OldRows || cols != OldCols)) break;
+        if (WindowSize(rows, cols) == 0 && (rows != Term.OldRows || cols != Term.OldCols)) break;
     }
 }
 
 // Follows what became of the size asked for: given, or changed since by the user, who then keeps it.
 void NoteSize(int rows, int cols) {
-    const bool asked = rows == AskedRows && cols == AskedCols;
-    if (SizeAsked == SizeAsk::Asked && asked) SizeAsked = SizeAsk::Granted;
-    else if (SizeAsked == SizeAsk::Granted && !asked) SizeAsked = SizeAsk::Dropped;
-    else if (SizeAsked == SizeAsk::Asked && (rows != OldRows || cols != OldCols)) SizeAsked = SizeAsk::Dropped;
+    const bool asked = rows == Term.AskedRows && cols == Term.AskedCols;
+    if (Term.SizeAsked == SizeAsk::Asked && asked) Term.SizeAsked = SizeAsk::Granted;
+    else if (Term.SizeAsked == SizeAsk::Granted && !asked) Term.SizeAsked = SizeAsk::Dropped;
+    else if (Term.SizeAsked == SizeAsk::Asked && (rows != Term.OldRows || cols != Term.OldCols))
+        Term.SizeAsked = SizeAsk::Dropped;
     else return;
     ArmRestore();
 }
@@ -218,7 +197,7 @@ bool TerminfoRgb() {
 
 std::string ProtocolPop(int pushes) {
     if (pushes <= 0) return std::string();
-    return KittyKeyboard ? "\x1b[<" + std::to_string(pushes) + "u" : "\x1b[>4m";
+    return Term.KittyKeyboard ? "\x1b[<" + std::to_string(pushes) + "u" : "\x1b[>4m";
 }
 
 int Start() {
@@ -230,8 +209,8 @@ int Start() {
                    stderr);
         return 1;
     }
-    TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (TtyFd < 0) {
+    Term.TtyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (Term.TtyFd < 0) {
         std::fprintf(stderr, "kbm: cannot open the terminal /dev/tty: %s; run kbm in a terminal window\n",
                      std::strerror(errno));
         return 1;
@@ -239,25 +218,26 @@ int Start() {
     SetShellModes();
     // Our handlers first: ncurses then leaves SIGWINCH, SIGTSTP, SIGINT and SIGTERM to us.
     InstallSignalHandlers();
-    TtyIn = fdopen(TtyFd, "r");
-    TtyOut = fdopen(dup(TtyFd), "w");
+    Term.TtyIn = fdopen(Term.TtyFd, "r");
+    Term.TtyOut = fdopen(dup(Term.TtyFd), "w");
     const char* term = std::getenv("TERM");
     // newterm sends the first bytes (the alternate screen, the keypad): an ending signal waits until
     // the bytes that give them back are armed.
     sigset_t ending, before;
     EndingSignalSet(ending);
     sigprocmask(SIG_BLOCK, &ending, &before);
-    Screen = TtyIn != nullptr && TtyOut != nullptr ? newterm(nullptr, TtyOut, TtyIn) : nullptr;
-    if (Screen != nullptr) {
-        Family = term != nullptr && std::strncmp(term, "linux", 5) == 0 ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
-        Evidence.terminfoColours = tigetnum("colors");
-        Evidence.terminfoRgb = TerminfoRgb();
-        Evidence.colorTerm = std::getenv("COLORTERM");
-        InitRenderer(ChooseDepth(Evidence), Evidence.terminfoColours);
+    Term.Screen = Term.TtyIn != nullptr && Term.TtyOut != nullptr ? newterm(nullptr, Term.TtyOut, Term.TtyIn) : nullptr;
+    if (Term.Screen != nullptr) {
+        const bool console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+        Term.Family = console ? KeyFamily::LinuxConsole : KeyFamily::Xterm;
+        Term.Evidence.terminfoColours = tigetnum("colors");
+        Term.Evidence.terminfoRgb = TerminfoRgb();
+        Term.Evidence.colorTerm = std::getenv("COLORTERM");
+        InitRenderer(ChooseDepth(Term.Evidence), Term.Evidence.terminfoColours);
         ArmRestore();
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    if (Screen == nullptr) {
+    if (Term.Screen == nullptr) {
         if (term == nullptr || *term == '\0')
             std::fputs("kbm: TERM is not set: set it to the terminal's type, such as xterm-256color, and run kbm "
                        "again\n",
@@ -293,14 +273,14 @@ int Start() {
     refresh();
 
     char arg = 6;
-    ConsoleShift = ioctl(TtyFd, TIOCLINUX, &arg) == 0;
+    Term.ConsoleShift = ioctl(Term.TtyFd, TIOCLINUX, &arg) == 0;
 
     const TerminalReplies replies = AskTerminal();
-    KittyKeyboard = replies.kittyKeyboard;
-    Evidence.answeredRgb = replies.directColour;
-    InitRenderer(ChooseDepth(Evidence), Evidence.terminfoColours);
+    Term.KittyKeyboard = replies.kittyKeyboard;
+    Term.Evidence.answeredRgb = replies.directColour;
+    InitRenderer(ChooseDepth(Term.Evidence), Term.Evidence.terminfoColours);
     AskForSize();
-    Running = true;
+    Term.Running = true;
     ArmRestore();
     std::atexit(FinishAtExit);
     PushProtocols();
@@ -310,10 +290,10 @@ int Start() {
 }
 
 void Finish() {
-    if (!Running) return;
+    if (!Term.Running) return;
     ShutdownSound();
-    if (!TerminalGone) {
-        const bool clear = ClearAtEnd && !AltScreenSure();
+    if (!Term.TerminalGone) {
+        const bool clear = Term.ClearAtEnd && !AltScreenSure();
         if (clear) Out(ClearInPlainAttributes().c_str());
         LeaveTerminal();
         Out(CursorAfterEnd().c_str());
@@ -322,12 +302,12 @@ void Finish() {
         Out(SizeBack().c_str());
         FlushOutput();
     }
-    Running = false;
+    Term.Running = false;
     DisarmRestore();
 }
 
 [[noreturn]] void TerminalClosed() {
-    TerminalGone = true;
+    Term.TerminalGone = true;
     platform::EndProgram(1);
 }
 
@@ -340,21 +320,21 @@ void CheckSize() {
         resize_term(rows, cols);
         refresh();  // ncurses repaints its empty stdscr once; everything is drawn again below
     }
-    if (SizeAsked == SizeAsk::Asked || SizeAsked == SizeAsk::Granted) NoteSize(rows, cols);
+    if (Term.SizeAsked == SizeAsk::Asked || Term.SizeAsked == SizeAsk::Granted) NoteSize(rows, cols);
     ApplySize(rows, cols);
 }
 
 void TakeLateAnswer(Answer answer) {
-    if (answer == Answer::KittyFlags && !KittyKeyboard && Family != KeyFamily::LinuxConsole) {
+    if (answer == Answer::KittyFlags && !Term.KittyKeyboard && Term.Family != KeyFamily::LinuxConsole) {
         // kitty's protocol in place of modifyOtherKeys, as an answer in time would have chosen
         PopProtocols();
-        KittyKeyboard = true;
+        Term.KittyKeyboard = true;
         PushProtocols();
         FlushOutput();
-    } else if (answer == Answer::DirectColour && !Evidence.answeredRgb) {
-        Evidence.answeredRgb = true;
-        const ColourDepth depth = ChooseDepth(Evidence);
-        InitRenderer(depth, Evidence.terminfoColours);
+    } else if (answer == Answer::DirectColour && !Term.Evidence.answeredRgb) {
+        Term.Evidence.answeredRgb = true;
+        const ColourDepth depth = ChooseDepth(Term.Evidence);
+        InitRenderer(depth, Term.Evidence.terminfoColours);
         CheckSize();  // everything drawn again in the new colours
     }
 }
@@ -390,20 +370,20 @@ void SetDisplay(bool on) { SetDisplayOn(on); }
 
 void SetCursorShape(uint8_t startLine, uint8_t endLine) { SetCursorWanted(startLine <= endLine); }
 
-char AdapterKind() { return Running && IsMonochrome() ? 'M' : 'C'; }
+char AdapterKind() { return Term.Running && IsMonochrome() ? 'M' : 'C'; }
 
 void ReportAfterEnd(const char* line) {
-    if (ReportCount == ReportCapacity || line == nullptr) return;
-    std::snprintf(Reports[ReportCount++], sizeof Reports[0], "%s", line);
+    if (Term.ReportCount == ReportCapacity || line == nullptr) return;
+    std::snprintf(Term.Reports[Term.ReportCount++], sizeof Term.Reports[0], "%s", line);
 }
 
 void EndProgram(int status) {
-    if (Running) {
+    if (Term.Running) {
         ShowScreen();
         // An end with a report leaves its screen standing, as the PC did; the alternate screen
         // would take it away with it.
-        const bool keepScreen = ReportCount > 0 && ScreenVanishesAtEnd() && !TooSmall();
-        ClearAtEnd = ReportCount == 0;
+        const bool keepScreen = Term.ReportCount > 0 && ScreenVanishesAtEnd() && !TooSmall();
+        Term.ClearAtEnd = Term.ReportCount == 0;
         Finish();
         if (keepScreen) DrawFinalScreen();
     }

@@ -8,18 +8,14 @@
 #include "platform/ground/colours.h"
 #include "platform/ground/key_decoder.h"
 #include "platform/ground/terminal_answers.h"
+#include "platform/terminal/terminal_state.h"
 
 namespace platform::terminal {
 
 // The shared ground (code page 437, colours, the key decoder) is spoken here unqualified.
 using namespace platform::ground;
 
-// session.cpp: the terminal as taken at start
-extern int TtyFd;
-extern bool Running;       // between Start and Finish
-extern bool TerminalGone;  // hung up: nothing more is written
-extern KeyFamily Family;
-extern bool ConsoleShift;  // the Linux console answers TIOCLINUX 6
+// session.cpp: the terminal as taken at start (its state: Term, terminal_state.h)
 [[noreturn]] void TerminalClosed();
 // Pops that many pushes of kitty's keyboard flags and turns modifyOtherKeys off; empty for none.
 std::string ProtocolPop(int pushes);

@@ -14,38 +14,27 @@ namespace platform::terminal {
 
 namespace {
 
-int Pipe[2] = {-1, -1};
-volatile sig_atomic_t Resized = 0, Continued = 0, StopAsked = 0;
-volatile sig_atomic_t Restored = 0;
-
-// Written whole before it is armed, so a handler never sees half of it.
-char RestoreBytes[512];
-volatile sig_atomic_t RestoreLength = 0;
-
-termios ShellModes{};
-bool HaveShellModes = false;
-
 void Wake() {
     const int saved = errno;
     const char byte = 0;
-    if (Pipe[1] >= 0) (void)!write(Pipe[1], &byte, 1);
+    if (Term.Pipe[1] >= 0) (void)!write(Term.Pipe[1], &byte, 1);
     errno = saved;
 }
 
 void OnAttention(int sig) {
-    if (sig == SIGWINCH) Resized = 1;
-    if (sig == SIGCONT) Continued = 1;
-    if (sig == SIGTSTP) StopAsked = 1;
+    if (sig == SIGWINCH) Term.Resized = 1;
+    if (sig == SIGCONT) Term.Continued = 1;
+    if (sig == SIGTSTP) Term.StopAsked = 1;
     Wake();
 }
 
 void EmergencyRestore() {
-    if (Restored) return;
-    Restored = 1;
+    if (Term.Restored) return;
+    Term.Restored = 1;
     SoundOffFromSignal();
-    if (TtyFd < 0) return;
-    if (RestoreLength > 0) (void)!write(TtyFd, RestoreBytes, static_cast<size_t>(RestoreLength));
-    if (HaveShellModes) tcsetattr(TtyFd, TCSANOW, &ShellModes);
+    if (Term.TtyFd < 0) return;
+    if (Term.RestoreLength > 0) (void)!write(Term.TtyFd, Term.RestoreBytes, static_cast<size_t>(Term.RestoreLength));
+    if (Term.HaveShellModes) tcsetattr(Term.TtyFd, TCSANOW, &Term.ShellModes);
 }
 
 // Hangup, termination, interrupt from outside: the terminal back, then the default end. The
@@ -87,7 +76,7 @@ void EndingSignalSet(sigset_t& set) {
 }
 
 void InstallSignalHandlers() {
-    if (Pipe[0] < 0 && pipe2(Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Pipe[0] = Pipe[1] = -1;
+    if (Term.Pipe[0] < 0 && pipe2(Term.Pipe, O_NONBLOCK | O_CLOEXEC) != 0) Term.Pipe[0] = Term.Pipe[1] = -1;
     for (int sig : AttentionSignals) Install(sig, OnAttention, SA_RESTART);
     sigset_t ending;
     EndingSignalSet(ending);
@@ -97,47 +86,47 @@ void InstallSignalHandlers() {
 
 void InstallStopHandler() { Install(SIGTSTP, OnAttention, SA_RESTART); }
 
-void SetShellModes() { HaveShellModes = tcgetattr(TtyFd, &ShellModes) == 0; }
+void SetShellModes() { Term.HaveShellModes = tcgetattr(Term.TtyFd, &Term.ShellModes) == 0; }
 
 void SetRestoreBytes(const std::string& bytes) {
-    RestoreLength = 0;
+    Term.RestoreLength = 0;
     // The fences keep the compiler from moving the copy across the length's stores: a handler that
     // runs in between sees no bytes at all, never half-written ones.
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    const std::size_t n = bytes.size() < sizeof RestoreBytes ? bytes.size() : sizeof RestoreBytes;
-    std::memcpy(RestoreBytes, bytes.data(), n);
+    const std::size_t n = bytes.size() < sizeof Term.RestoreBytes ? bytes.size() : sizeof Term.RestoreBytes;
+    std::memcpy(Term.RestoreBytes, bytes.data(), n);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    RestoreLength = static_cast<sig_atomic_t>(n);
+    Term.RestoreLength = static_cast<sig_atomic_t>(n);
 }
 
 // After a normal finish there is nothing left to give back.
 void DisarmRestore() {
-    Restored = 1;
+    Term.Restored = 1;
     for (int sig : AttentionSignals) signal(sig, SIG_DFL);
     for (int sig : EndingSignals) signal(sig, SIG_DFL);
 }
 
-int SignalPipeFd() { return Pipe[0]; }
+int SignalPipeFd() { return Term.Pipe[0]; }
 
 void DrainSignalPipe() {
     char buffer[64];
-    while (Pipe[0] >= 0 && read(Pipe[0], buffer, sizeof buffer) > 0) {
+    while (Term.Pipe[0] >= 0 && read(Term.Pipe[0], buffer, sizeof buffer) > 0) {
     }
 }
 
 void HandlePendingSignals() {
-    if (!Running) return;
-    if (StopAsked) {
-        StopAsked = 0;
+    if (!Term.Running) return;
+    if (Term.StopAsked) {
+        Term.StopAsked = 0;
         SuspendForStop();
-        Continued = 0;
+        Term.Continued = 0;
     }
-    if (Continued) {
-        Continued = 0;
+    if (Term.Continued) {
+        Term.Continued = 0;
         ResumeAfterContinue();
     }
-    if (Resized) {
-        Resized = 0;
+    if (Term.Resized) {
+        Term.Resized = 0;
         CheckSize();
     }
 }

@@ -21,36 +21,11 @@ namespace platform::terminal {
 
 namespace {
 
-enum class Backend { Bell, Speaker, Alsa };
-Backend Chosen = Backend::Bell;
-bool SoundChosen = false;
-volatile int SpeakerFd = -1;  // read by the signal handlers
-int ToneHertz = 0;
-bool BellSinceKeyWait = false;
 constexpr int ClickMs = 10;  // shorter tones are key clicks: no bell for them
 
 #if KBM_HAVE_ALSA
 constexpr unsigned SampleRate = 48000;
 constexpr int16_t Amplitude = 6000;
-snd_pcm_t* Pcm = nullptr;
-bool PcmTried = false;  // the device is opened once, at the first tone
-bool PcmWritten = false;
-SquareWave Wave;  // the current tone; its phase runs on across waits
-
-// The ALSA functions used, found in libasound.so.2 when the device is first opened.
-struct AlsaFunctions {
-    decltype(&snd_lib_error_set_handler) setErrorHandler;
-    decltype(&snd_pcm_open) open;
-    decltype(&snd_pcm_nonblock) nonblock;
-    decltype(&snd_pcm_set_params) setParams;
-    decltype(&snd_pcm_writei) writei;
-    decltype(&snd_pcm_recover) recover;
-    decltype(&snd_pcm_drain) drain;
-    decltype(&snd_pcm_prepare) prepare;
-    decltype(&snd_pcm_drop) drop;
-    decltype(&snd_pcm_close) close;
-};
-AlsaFunctions Alsa{};
 
 template <typename Function>
 bool Find(void* library, const char* name, Function& function) {
@@ -72,7 +47,7 @@ bool LoadAlsa() {
         dlclose(library);
         return false;
     }
-    Alsa = found;
+    Term.Alsa = found;
     return true;
 }
 
@@ -81,51 +56,52 @@ void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 bool OpenAlsa() {
     if (!LoadAlsa()) return false;
     // Before any other ALSA call, or a machine without a card prints its complaints over the screen.
-    Alsa.setErrorHandler(SilentAlsaError);
-    if (Alsa.open(&Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-        Pcm = nullptr;
+    Term.Alsa.setErrorHandler(SilentAlsaError);
+    if (Term.Alsa.open(&Term.Pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        Term.Pcm = nullptr;
         return false;
     }
-    if (Alsa.nonblock(Pcm, 0) < 0 ||
-        Alsa.setParams(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1, 30000) < 0) {
-        Alsa.close(Pcm);
-        Pcm = nullptr;
+    if (Term.Alsa.nonblock(Term.Pcm, 0) < 0 ||
+        Term.Alsa.setParams(Term.Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SampleRate, 1,
+                            30000) < 0) {
+        Term.Alsa.close(Term.Pcm);
+        Term.Pcm = nullptr;
         return false;
     }
     return true;
 }
 
 void CloseAlsa() {
-    if (Pcm == nullptr) return;
-    Alsa.drop(Pcm);
-    Alsa.close(Pcm);
-    Pcm = nullptr;
+    if (Term.Pcm == nullptr) return;
+    Term.Alsa.drop(Term.Pcm);
+    Term.Alsa.close(Term.Pcm);
+    Term.Pcm = nullptr;
 }
 
 // The device of the first tone; a device that cannot be had makes the bell the choice from then on.
 bool AlsaReady() {
-    if (!PcmTried) {
-        PcmTried = true;
-        if (!OpenAlsa()) Chosen = Backend::Bell;
+    if (!Term.PcmTried) {
+        Term.PcmTried = true;
+        if (!OpenAlsa()) Term.Chosen = SoundBackend::Bell;
     }
-    return Pcm != nullptr;
+    return Term.Pcm != nullptr;
 }
 
 bool WriteSquareWave(int hertz, int milliseconds) {
-    static int16_t chunk[960];
+    int16_t chunk[960];
     long frames = static_cast<long>(SampleRate) * milliseconds / 1000;
-    Wave.rate = SampleRate;
-    Wave.hertz = hertz > 0 ? static_cast<unsigned>(hertz) : 0;
+    Term.Wave.rate = SampleRate;
+    Term.Wave.hertz = hertz > 0 ? static_cast<unsigned>(hertz) : 0;
     int failures = 0;
     while (frames > 0) {
         const long n = frames < 960 ? frames : 960;
-        FillSquareWave(Wave, chunk, n, Amplitude);
+        FillSquareWave(Term.Wave, chunk, n, Amplitude);
         const int16_t* p = chunk;
         long left = n;
         while (left > 0) {
-            const snd_pcm_sframes_t w = Alsa.writei(Pcm, p, static_cast<snd_pcm_uframes_t>(left));
+            const snd_pcm_sframes_t w = Term.Alsa.writei(Term.Pcm, p, static_cast<snd_pcm_uframes_t>(left));
             if (w < 0) {
-                if (Alsa.recover(Pcm, static_cast<int>(w), 1) < 0 || ++failures > 8) return false;
+                if (Term.Alsa.recover(Term.Pcm, static_cast<int>(w), 1) < 0 || ++failures > 8) return false;
                 continue;
             }
             p += w;
@@ -133,7 +109,7 @@ bool WriteSquareWave(int hertz, int milliseconds) {
         }
         frames -= n;
     }
-    PcmWritten = true;
+    Term.PcmWritten = true;
     return true;
 }
 #endif
@@ -146,65 +122,65 @@ void RingBell() {
 }  // namespace
 
 void InitSound() {
-    if (SoundChosen) return;
-    SoundChosen = true;
+    if (Term.SoundChosen) return;
+    Term.SoundChosen = true;
     int type = 0;
-    if (ioctl(TtyFd, KDGKBTYPE, &type) == 0 && ioctl(TtyFd, KIOCSOUND, 0) == 0) {
-        Chosen = Backend::Speaker;
-        SpeakerFd = TtyFd;
+    if (ioctl(Term.TtyFd, KDGKBTYPE, &type) == 0 && ioctl(Term.TtyFd, KIOCSOUND, 0) == 0) {
+        Term.Chosen = SoundBackend::Speaker;
+        Term.SpeakerFd = Term.TtyFd;
         return;
     }
     // Over SSH, ALSA would play on the far machine.
     const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
 #if KBM_HAVE_ALSA
     if (!remote) {
-        Chosen = Backend::Alsa;  // its device is opened at the first tone
+        Term.Chosen = SoundBackend::Alsa;  // its device is opened at the first tone
         return;
     }
 #else
     (void)remote;
 #endif
-    Chosen = Backend::Bell;
+    Term.Chosen = SoundBackend::Bell;
 }
 
 void ShutdownSound() {
-    SoundChosen = true;  // nothing is opened after the end
+    Term.SoundChosen = true;  // nothing is opened after the end
     SoundOffFromSignal();
-    SpeakerFd = -1;
+    Term.SpeakerFd = -1;
 #if KBM_HAVE_ALSA
-    PcmTried = true;
+    Term.PcmTried = true;
     CloseAlsa();
 #endif
-    ToneHertz = 0;
+    Term.ToneHertz = 0;
 }
 
 void SoundOffFromSignal() {
-    if (SpeakerFd >= 0) ioctl(SpeakerFd, KIOCSOUND, 0);
+    if (Term.SpeakerFd >= 0) ioctl(Term.SpeakerFd, KIOCSOUND, 0);
 }
 
-void SoundAtKeyWait() { BellSinceKeyWait = false; }
+void SoundAtKeyWait() { Term.BellSinceKeyWait = false; }
 
 // The sounding part of a wait; the caller waits out whatever time is left.
 void PlayToneFor(int milliseconds) {
-    if (ToneHertz <= 0 || milliseconds <= 0) return;
-    switch (Chosen) {
-        case Backend::Speaker: break;  // it sounds by itself from ToneOn to ToneOff
-        case Backend::Alsa:
+    if (Term.ToneHertz <= 0 || milliseconds <= 0) return;
+    switch (Term.Chosen) {
+        case SoundBackend::Speaker: break;  // it sounds by itself from ToneOn to ToneOff
+        case SoundBackend::Alsa:
 #if KBM_HAVE_ALSA
             if (AlsaReady()) {
-                if (!WriteSquareWave(ToneHertz, milliseconds)) {
+                if (!WriteSquareWave(Term.ToneHertz, milliseconds)) {
                     CloseAlsa();
-                    Chosen = Backend::Bell;  // the device failed: the next choice
+                    Term.Chosen = SoundBackend::Bell;  // the device failed: the next choice
                 }
                 break;
             }
 #endif
             [[fallthrough]];  // no device to be had: this sound is already the bell's
-        case Backend::Bell:
+        case SoundBackend::Bell:
             // One bell per sound: a cue of several tones rings once, a key click not at all.
-            if (milliseconds >= ClickMs && !BellSinceKeyWait) {
+            if (milliseconds >= ClickMs && !Term.BellSinceKeyWait) {
                 RingBell();
-                BellSinceKeyWait = true;
+                Term.BellSinceKeyWait = true;
             }
             break;
     }
@@ -218,27 +194,28 @@ using namespace platform::terminal;
 
 void ToneOn(int hertz) {
     InitSound();
-    ToneHertz = hertz;
+    Term.ToneHertz = hertz;
 #if KBM_HAVE_ALSA
-    Wave.phase = 0;
+    Term.Wave.phase = 0;
 #endif
-    if (Chosen == Backend::Speaker && SpeakerFd >= 0 && hertz > 0) ioctl(SpeakerFd, KIOCSOUND, 1193180 / hertz);
+    if (Term.Chosen == SoundBackend::Speaker && Term.SpeakerFd >= 0 && hertz > 0)
+        ioctl(Term.SpeakerFd, KIOCSOUND, 1193180 / hertz);
 }
 
 void ToneOff() {
-    ToneHertz = 0;
-    if (Chosen == Backend::Speaker) SoundOffFromSignal();
+    Term.ToneHertz = 0;
+    if (Term.Chosen == SoundBackend::Speaker) SoundOffFromSignal();
 #if KBM_HAVE_ALSA
-    if (Chosen == Backend::Alsa && Pcm != nullptr && PcmWritten) {
-        Alsa.drain(Pcm);
-        Alsa.prepare(Pcm);
-        PcmWritten = false;
+    if (Term.Chosen == SoundBackend::Alsa && Term.Pcm != nullptr && Term.PcmWritten) {
+        Term.Alsa.drain(Term.Pcm);
+        Term.Alsa.prepare(Term.Pcm);
+        Term.PcmWritten = false;
     }
 #endif
 }
 
 void Delay(int milliseconds) {
-    if (!Running) return;
+    if (!Term.Running) return;
     ShowScreen();
     const int64_t deadline = MonotonicMs() + (milliseconds > 0 ? milliseconds : 0);
     PlayToneFor(milliseconds);
