@@ -1,3 +1,4 @@
+// The atlas's drawing pieces: boards, shapes and the legend as SVG, shared by atlas and diff.
 #include "batch/atlas_svg.h"
 
 #include <strings.h>

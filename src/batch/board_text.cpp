@@ -1,3 +1,4 @@
+// A board row as text or in the terminal's colours, for show and diff; and when to colour.
 #include "batch/board_text.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// What the changing commands share: the exclusive lock, the recovery first, the set's checks, the
+// change applied, and one report of a change that failed.
 #include "batch/change_command.h"
 
 #include <cerrno>

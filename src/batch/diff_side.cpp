@@ -1,3 +1,4 @@
+// A side of kbm diff: a set's folder read under its own lock, or an export text.
 #include "batch/diff_side.h"
 #include "batch/whole_file.h"
 

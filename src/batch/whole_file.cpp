@@ -1,3 +1,4 @@
+// A whole file read into memory at once, bounded, for the texts the batch commands take.
 #include "batch/whole_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Escaping of what a message repeats: C-style for the terminal, \u00XX for JSON, cut at 80.
 #include "levels/shown_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The answers a terminal sends to kbm's queries, told apart from keys whenever they come.
 #include "platform/ground/terminal_answers.h"
 
 #include <cstring>
