@@ -147,8 +147,9 @@ void CheckBoard(const uint8_t* level) {
     }
 }
 
-// Enter on every field and a key at every prompt: rows taken over are written valid, a valid row with
-// blank filler comes back byte for byte, rows not yet reached are untouched, the size never changes.
+// Enter on every field and a key at every prompt: once the seventh row is taken every row is written
+// valid, a valid row with blank filler comes back byte for byte; a Modify left before it (the keys
+// ran out) has written nothing, the level being written whole; the size never changes.
 void CheckTakeOver(const uint8_t* level) {
     StartMainScreen();
     std::vector<fake::Step> keys = NameAndLevel();
@@ -171,8 +172,8 @@ void CheckTakeOver(const uint8_t* level) {
         const uint8_t* was = level + (r - 1) * RowBytes;
         const uint8_t* now = after.data() + (r - 1) * RowBytes;
         const std::string what = "row " + std::to_string(r) + " (reached " + std::to_string(reached) + ")";
-        if (r >= reached) {
-            FUZZ_CHECK(std::memcmp(was, now, RowBytes) == 0, what + " changed before it was taken");
+        if (!finished) {
+            FUZZ_CHECK(std::memcmp(was, now, RowBytes) == 0, what + " changed before the level was taken");
             continue;
         }
         CheckWritten(now, what);

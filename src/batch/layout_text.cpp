@@ -22,7 +22,6 @@ using levels::Words;
 namespace {
 
 constexpr int RecordSize = levels::LayoutRowSize;
-constexpr int TextSize = RecordSize - 1;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
