@@ -2,6 +2,8 @@
 // change applied, and one report of a change that failed.
 #include "batch/change_command.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +56,22 @@ bool DistinctFiles(const LevelSet& set, const char* command, bool all) {
                 return false;
             }
     return true;
+}
+
+void SayMade(const char* command, const levels::SetChange& change, bool quiet) {
+    if (quiet) return;
+    // Each file once: the written and replaced ones, and each move file renamed (not MOVES.TMP,
+    // where one waits a moment).
+    std::vector<std::string> files;
+    auto count = [&files](const std::string& name) {
+        if (name != levels::MovesTempName && std::find(files.begin(), files.end(), name) == files.end())
+            files.push_back(name);
+    };
+    for (const auto& w : change.writes) count(w.file);
+    for (const auto& r : change.replaces) count(r.file);
+    for (const auto& r : change.renames) count(r.from);
+    std::fprintf(stderr, "kbm %s: %s: %zu %s changed\n", command, levels::ShownText(change.what).c_str(), files.size(),
+                 files.size() == 1 ? "file" : "files");
 }
 
 int ReportChange(const char* command, const levels::ChangeResult& result, const ChangeWords& words) {
@@ -110,7 +128,7 @@ void RefuseOddMoveFiles(OrderPlan& planned) {
 
 }  // namespace
 
-int ChangeOrder(const char* command, const SetNames& names, bool dryRun,
+int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool quiet,
                 const std::function<OrderPlan(const SetImage&)>& plan) {
     LevelSet set;
     ReadLevelSet(set, names, false);
@@ -127,7 +145,9 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun,
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (planned.change.writes.empty() && planned.change.renames.empty()) return 0;
-    return ReportChange(command, levels::ApplyChange(planned.change), OrderWords);
+    const int status = ReportChange(command, levels::ApplyChange(planned.change), OrderWords);
+    if (status == 0) SayMade(command, planned.change, quiet);
+    return status;
 }
 
 SetImage ImageOf(const LevelSet& set) {

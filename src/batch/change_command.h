@@ -42,12 +42,16 @@ struct ChangeWords {
 };
 constexpr ChangeWords OrderWords = {"nothing changed", "the set is as it was", false};
 
+// One line on stderr for a change that was made (unless quiet): what it was and how many files it
+// changed, "kbm swap: swap of levels 2 and 5: 5 files changed".
+void SayMade(const char* command, const levels::SetChange& change, bool quiet);
+
 // Tells why levels::ApplyChange failed; 0 when it did not, else the exit status (1 refused, 2 failed).
 int ReportChange(const char* command, const levels::ChangeResult& result, const ChangeWords& words);
 
 // Everything a changing command does under the lock once it knows the new order: read, plan, apply
 // (or print the plan on a dry run).
-int ChangeOrder(const char* command, const SetNames& names, bool dryRun,
+int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool quiet,
                 const std::function<OrderPlan(const SetImage&)>& plan);
 
 // What planning needs of a set that was read.

@@ -13,6 +13,7 @@ struct Call {
     std::string lockFolder = ".";  // whose lock a reader takes: export of one FILE locks that file's folder
     bool noWait = false;           // a reader tells a change under way (status 1) instead of waiting for it
     bool dryRun = false;           // a changer then puts back no interrupted change first
+    bool quiet = false;            // a changer says nothing of a change that was made
     // The work under the lock: an exit status, or -1 to go on to `after`, once the lock is released.
     std::function<int()> locked;
     std::function<int()> after;

@@ -31,6 +31,7 @@ constexpr char ImportHelp[] =
     "give a set of at most 99 levels more than 99 is refused, as is one with no level at all.\n"
     "\n"
     "  --dry-run      read and check FILE, say what would change, change nothing\n"
+    "  -q             say nothing of a change that was made\n"
     "  --empty        take a text with no level: both layout files become empty\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
@@ -43,7 +44,7 @@ constexpr ChangeWords ImportWords = {"nothing written", "nothing written", true}
 struct Import {
     std::string file;  // as given: "-" for standard input
     SetNames names;
-    bool dryRun = false, empty = false;
+    bool dryRun = false, empty = false, quiet = false;
     ParsedLayouts parsed;
 };
 
@@ -110,7 +111,9 @@ int ReplaceLayouts(const Import& import, const LevelSet& set) {
         change.replaces.push_back({name, *bytes[i]});
     }
     if (change.replaces.empty()) return 0;
-    return ReportChange("import", levels::ApplyChange(change), ImportWords);
+    const int status = ReportChange("import", levels::ApplyChange(change), ImportWords);
+    if (status == 0) SayMade("import", change, import.quiet);
+    return status;
 }
 
 // The work under the lock, after the recovery.
@@ -140,6 +143,7 @@ int SetUpImport(int argc, char** argv, Call& call) {
     const auto import = std::make_shared<Import>();
     Options options("import", "FILE [DIR]", ImportHelp);
     options.Flag("--dry-run", import->dryRun);
+    options.Flag("-q", import->quiet);
     options.Flag("--empty", import->empty);
     SetNameOptions(options, import->names, false);
     std::vector<std::string> operands;

@@ -25,6 +25,7 @@ constexpr char ReorderHelp[] =
     "One change of the set, made whole or not at all; the same as the swaps that give that order.\n"
     "\n"
     "  --dry-run      print the planned writes and renames, change nothing\n"
+    "  -q             say nothing of a change that was made\n"
     "  --file FILE    read the order from FILE\n"
     "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
     "\n"
@@ -93,6 +94,7 @@ int SetUpReorder(int argc, char** argv, Call& call) {
     SetNames names;
     std::string file;
     options.Flag("--dry-run", call.dryRun);
+    options.Flag("-q", call.quiet);
     SetNameOptions(options, names, true);
     options.Value("--file", "FILE", file, Options::HelpOnly);
     std::vector<std::string> operands;
@@ -115,8 +117,8 @@ int SetUpReorder(int argc, char** argv, Call& call) {
         return 1;
     }
     if (operands.size() > folder) call.folder = operands[folder];
-    call.locked = [names, dryRun = call.dryRun, order] {
-        return ChangeOrder("reorder", names, dryRun, [&](const SetImage& set) { return PlanReorder(set, order); });
+    call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order] {
+        return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); });
     };
     return -1;
 }

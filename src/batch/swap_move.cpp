@@ -18,6 +18,7 @@ constexpr char SwapHelp[] =
     "7 and 07 are the same level; its move file is found under either spelling and keeps it.\n"
     "\n"
     "  --dry-run      print the planned writes and renames, change nothing\n"
+    "  -q             say nothing of a change that was made\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
@@ -31,6 +32,7 @@ constexpr char MoveHelp[] =
     "One change of the set, made whole or not at all.\n"
     "\n"
     "  --dry-run      print the planned writes and renames, change nothing\n"
+    "  -q             say nothing of a change that was made\n"
     "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
     "\n"
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
@@ -40,6 +42,7 @@ int SetUpTwoLevels(const char* command, const char* operandsText, const char* he
     Options options(command, operandsText, help);
     SetNames names;
     options.Flag("--dry-run", call.dryRun);
+    options.Flag("-q", call.quiet);
     SetNameOptions(options, names, true);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
@@ -48,8 +51,8 @@ int SetUpTwoLevels(const char* command, const char* operandsText, const char* he
     for (int i = 0; i < 2; ++i)
         if ((i == 0 ? a : b) == 0) return options.Usage("\"" + operands[i] + "\" is not a level from 1 to 99");
     if (operands.size() > 2) call.folder = operands[2];
-    call.locked = [command, names, dryRun = call.dryRun, plan, a, b] {
-        return ChangeOrder(command, names, dryRun, [&](const SetImage& set) { return plan(set, a, b); });
+    call.locked = [command, names, dryRun = call.dryRun, quiet = call.quiet, plan, a, b] {
+        return ChangeOrder(command, names, dryRun, quiet, [&](const SetImage& set) { return plan(set, a, b); });
     };
     return -1;
 }

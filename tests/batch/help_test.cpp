@@ -64,31 +64,33 @@ struct HelpCase {
      "Exit status: 0 written, 1 a change under way (--no-wait), 2 the set cannot be read, the picture cannot be written or the arguments\n"
      "are wrong.\n"},
     {"swap",
-     "usage: kbm swap [--dry-run] [--start NAME] [--finish NAME] [--scores NAME] A B [DIR]\n"
+     "usage: kbm swap [--dry-run] [-q] [--start NAME] [--finish NAME] [--scores NAME] A B [DIR]\n"
      "\n"
      "Exchanges levels A and B in every file of the level set in DIR (default: the current folder), as\n"
      "the S command does: both layout files, both scoreboard blocks, the best scores and the move files.\n"
      "7 and 07 are the same level; its move file is found under either spelling and keeps it.\n"
      "\n"
      "  --dry-run      print the planned writes and renames, change nothing\n"
+     "  -q             say nothing of a change that was made\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
      "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
      "\n"
      "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n"},
     {"move",
-     "usage: kbm move [--dry-run] [--start NAME] [--finish NAME] [--scores NAME] FROM TO [DIR]\n"
+     "usage: kbm move [--dry-run] [-q] [--start NAME] [--finish NAME] [--scores NAME] FROM TO [DIR]\n"
      "\n"
      "Takes level FROM out and puts it in at TO; the levels between move up or down by one place. All\n"
      "of a level moves with it, as with the S command: layouts, scoreboard entries, best score, move file.\n"
      "One change of the set, made whole or not at all.\n"
      "\n"
      "  --dry-run      print the planned writes and renames, change nothing\n"
+     "  -q             say nothing of a change that was made\n"
      "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
      "\n"
      "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n"},
     {"reorder",
-     "usage: kbm reorder [--dry-run] [--start NAME] [--finish NAME] [--scores NAME] LIST [DIR]\n"
+     "usage: kbm reorder [--dry-run] [-q] [--start NAME] [--finish NAME] [--scores NAME] LIST [DIR]\n"
      "       kbm reorder [options] --file FILE [DIR]\n"
      "\n"
      "Puts every level of the set in a new order: LIST names, place by place, the level that comes\n"
@@ -98,6 +100,7 @@ struct HelpCase {
      "One change of the set, made whole or not at all; the same as the swaps that give that order.\n"
      "\n"
      "  --dry-run      print the planned writes and renames, change nothing\n"
+     "  -q             say nothing of a change that was made\n"
      "  --file FILE    read the order from FILE\n"
      "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
      "\n"
@@ -120,7 +123,7 @@ struct HelpCase {
      "Exit status: 0 done, 1 a row does not decode or a change under way (--no-wait), 2 bad arguments or a\n"
      "file that cannot be read.\n"},
     {"import",
-     "usage: kbm import [--dry-run] [--empty] [--start NAME] [--finish NAME] FILE [DIR]\n"
+     "usage: kbm import [--dry-run] [-q] [--empty] [--start NAME] [--finish NAME] FILE [DIR]\n"
      "\n"
      "Rebuilds the set's two layout files from FILE (- for standard input), the text kbm export writes.\n"
      "Every bad line is reported as FILE:LINE: text, and then nothing is written. Both layout files\n"
@@ -130,6 +133,7 @@ struct HelpCase {
      "give a set of at most 99 levels more than 99 is refused, as is one with no level at all.\n"
      "\n"
      "  --dry-run      read and check FILE, say what would change, change nothing\n"
+     "  -q             say nothing of a change that was made\n"
      "  --empty        take a text with no level: both layout files become empty\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"

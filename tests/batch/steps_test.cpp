@@ -124,8 +124,8 @@ TEST_F(StepsDemoSet, EachCommandEntersTheFolderItIsGiven) {
     const Case there[] = {
         {{"check", ".."}, 0, ""},
         {{"show", "--dir", "..", "1"}, 0, ""},
-        {{"swap", "1", "2", ".."}, 0, ""},
-        {{"move", "2", "1", ".."}, 0, ""},
+        {{"swap", "1", "2", ".."}, 0, "kbm swap: swap of levels 1 and 2: 6 files changed\n"},
+        {{"move", "-q", "2", "1", ".."}, 0, ""},
     };
     for (const Case& c : there) ExpectRun(c);
     const batchrun::Result exported = Kbm({"export", ".."});
