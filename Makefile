@@ -6,12 +6,15 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # the atlas and diff picture tests; git for kbm diff as git's tool; dosfstools for a set on a FAT
 # image; xvfb, xterm, kitty, mlterm, rxvt-unicode, tmux, screen, xdotool, imagemagick and the fonts and
 # software GL for the tests in real terminal emulators and multiplexers).
-RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libasound2-dev
+RUN_PACKAGES := cmake ninja-build g++ make pkg-config libncurses-dev libasound2-dev
 PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev clang-14 libclang-rt-14-dev dpkg-dev file lintian librsvg2-bin zlib1g-dev git \
             dosfstools xvfb xterm kitty mlterm rxvt-unicode tmux screen xdotool imagemagick fonts-dejavu-core \
             libgl1-mesa-dri
 BENCH_PACKAGES := dialog strace
 DEMO_DIR ?= demo-set
+# A build folder made anew is made for Ninja, which compiles every layer's objects at once (only the
+# links wait for the layers below); one made before keeps its generator.
+generator = $(if $(wildcard $(1)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
 # Fuzzing: a clang build of its own; `make fuzz` runs each target for FUZZ_SECONDS, `make test` for
 # FUZZ_RUNS executions when clang-14 is there.
 FUZZ_BUILD ?= $(BUILD)-fuzz
@@ -31,7 +34,7 @@ run-deps:
 # Everything, the tests included: configured again each time, so that a build folder first made by
 # `make run` (without GoogleTest) gains the tests.
 configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_TESTS=ON
+	cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -58,7 +61,7 @@ endif
 # Only kbm and the demo generator, one line per step; a build error is shown in full.
 run: run-deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || bash tools/step "Configuring the build in $(BUILD)/" \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	  cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@bash tools/step "Building kbm" cmake --build $(BUILD) -j $(JOBS) --target kbm kbm_demo
 	@bash tools/run-demo $(BUILD) $(DEMO_DIR) $(quoted_set)
 
@@ -71,12 +74,12 @@ bench: build
 	bash bench/reorder-vs-swaps $(BUILD)
 
 sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON
+	cmake -S . -B $(BUILD)-sanitize $(call generator,$(BUILD)-sanitize) -DCMAKE_BUILD_TYPE=Debug -DKBM_SANITIZE=ON -DKBM_TESTS=ON
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure
 
 fuzz-build: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_FUZZ=ON
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) $(call generator,$(FUZZ_BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKBM_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target kbm_fuzz
 
 fuzz: fuzz-build
