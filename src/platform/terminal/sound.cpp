@@ -2,11 +2,14 @@
 // desktop, else one terminal bell per sound. Whatever the choice, a wait takes its full time.
 // ALSA is loaded with dlopen and its device opened at the first tone, so a run that sounds nothing
 // through it never maps the library nor reads its configuration (together most of a megabyte).
+#include <dirent.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal/session.h"
@@ -119,6 +122,28 @@ void RingBell() {
     FlushOutput();
 }
 
+#if KBM_HAVE_ALSA
+// ALSA is worth loading only where it has something to play on: a sound card, a sound server that its
+// default device would reach, or a configuration of the user's own (a ~/.asoundrc may name a file or
+// a server). Elsewhere loading it costs a megabyte and dozens of opens for nothing but the bell.
+bool SomethingToPlayOn() {
+    auto there = [](const std::string& path) { return !path.empty() && access(path.c_str(), F_OK) == 0; };
+    if (DIR* cards = opendir("/dev/snd")) {
+        bool any = false;
+        while (dirent* entry = readdir(cards))
+            if (entry->d_name[0] != '.') any = true;
+        closedir(cards);
+        if (any) return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = runtime != nullptr ? runtime : "";
+    const char* home = std::getenv("HOME");
+    return std::getenv("PULSE_SERVER") != nullptr || std::getenv("ALSA_CONFIG_PATH") != nullptr ||
+           (!folder.empty() && (there(folder + "/pulse/native") || there(folder + "/pipewire-0"))) ||
+           (home != nullptr && there(std::string(home) + "/.asoundrc")) || there("/etc/asound.conf");
+}
+#endif
+
 }  // namespace
 
 void InitSound() {
@@ -133,7 +158,7 @@ void InitSound() {
     // Over SSH, ALSA would play on the far machine.
     const bool remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
 #if KBM_HAVE_ALSA
-    if (!remote) {
+    if (!remote && SomethingToPlayOn()) {
         Term.Chosen = SoundBackend::Alsa;  // its device is opened at the first tone
         return;
     }
