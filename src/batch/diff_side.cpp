@@ -1,6 +1,5 @@
 // A side of kbm diff: a set's folder read under its own lock, or an export text.
 #include "batch/diff_side.h"
-#include "batch/whole_file.h"
 
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "batch/layout_text.h"
 #include "batch/options.h"
+#include "batch/whole_file.h"
 #include "levels/shown_text.h"
 #include "platform/files.h"
 
@@ -59,7 +59,7 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
             status = 2;
         } else if (file->error != 0) {
             std::fprintf(stderr, "kbm diff: %s: %s: %s\n", side.shown.c_str(), levels::ShownText(file->name).c_str(),
-                         file->error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(file->error));
+                         LayoutReadError(file->error).c_str());
             status = 2;
         }
     }
@@ -82,7 +82,7 @@ int ReadTextSide(const std::string& name, DiffSide& side) {
     std::string text;
     if (const int error = ReadWholeFile(name, text, MostTextBytes); error != 0) {
         std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(),
-                     error == EFBIG ? "larger than any text of a level set (8 MiB)" : std::strerror(error));
+                     ReadError(error).c_str());
         return 2;
     }
     if (text.empty()) {

@@ -68,7 +68,7 @@ void SetUpFileExport(const std::string& path, bool raw, Call& call) {
     call.after = [path, raw, read] {
         if (read->error != 0) {
             std::fprintf(stderr, "kbm export: %s: %s\n", levels::ShownText(path).c_str(),
-                         read->error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(read->error));
+                         LayoutReadError(read->error).c_str());
             return 2;
         }
         const SectionText section = LayoutSectionText(read->bytes, raw);

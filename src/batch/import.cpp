@@ -60,7 +60,7 @@ int CheckWritable(const LayoutImage& layout, bool dryRun) {
     }
     if (error == 0) return 0;
     std::fprintf(stderr, "kbm import: %s: %s; nothing written\n", levels::ShownText(layout.file.name).c_str(),
-                 error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(error));
+                 LayoutReadError(error).c_str());
     return 2;
 }
 

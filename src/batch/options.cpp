@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "batch/whole_file.h"
 #include "levels/set_change.h"
 #include "levels/shown_text.h"
 
@@ -110,7 +111,7 @@ bool ReportUnreadable(const LevelSet& set, const char* command, bool layoutsOnly
     for (const FileImage* file : files) {
         if (file->error == 0) continue;
         std::fprintf(stderr, "kbm %s: %s: %s\n", command, levels::ShownText(file->name).c_str(),
-                     file->error == EFBIG ? "larger than a layout file kbm handles (1 MiB)" : std::strerror(file->error));
+                     LayoutReadError(file->error).c_str());
         readable = false;
     }
     return readable;

@@ -1,6 +1,8 @@
 // A whole file read into memory at once, bounded, for the texts the batch commands take.
 #include "batch/whole_file.h"
 
+#include "levels/journal.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +36,12 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t most)
 
 std::string ReadError(int error) {
     return error == EFBIG ? "larger than any text of a level set (" + std::to_string(MostTextBytes >> 20) + " MiB)"
+                          : std::strerror(error);
+}
+
+std::string LayoutReadError(int error) {
+    return error == EFBIG ? "larger than a layout file kbm handles (" +
+                                std::to_string(levels::MostLayoutBytes >> 20) + " MiB)"
                           : std::strerror(error);
 }
 

@@ -16,5 +16,7 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t most)
 
 // What a text that could not be read is told as: the system's words, or its size past MostTextBytes.
 std::string ReadError(int error);
+// The same for a layout file, which kbm reads whole up to levels::MostLayoutBytes.
+std::string LayoutReadError(int error);
 
 }  // namespace batch

@@ -136,6 +136,14 @@ void PlanTypedRenames(const SetImage& set, const TypedLevels& typed, OrderPlan& 
     }
 }
 
+// Levels 1 to the larger of a and b in their order, a and b exchanged.
+std::vector<int> SwapOrder(int a, int b) {
+    std::vector<int> order(std::max(a, b));
+    for (int i = 0; i < static_cast<int>(order.size()); ++i) order[i] = i + 1;
+    std::swap(order[a - 1], order[b - 1]);
+    return order;
+}
+
 OrderPlan Plan(const SetImage& set, const std::vector<int>& order, const std::string& what, int rewrite,
                const TypedLevels* typed);
 
@@ -147,11 +155,8 @@ OrderPlan PlanOrder(const SetImage& set, const std::vector<int>& order, const st
 
 OrderPlan PlanTypedSwap(const SetImage& set, const std::string& fromText, const std::string& toText) {
     const int a = std::stoi(fromText), b = std::stoi(toText);
-    std::vector<int> order(std::max(a, b));
-    for (int i = 0; i < static_cast<int>(order.size()); ++i) order[i] = i + 1;
-    std::swap(order[a - 1], order[b - 1]);
     const TypedLevels typed{fromText, toText};
-    return Plan(set, order, "swap of levels " + fromText + " and " + toText, a == b ? a : 0, &typed);
+    return Plan(set, SwapOrder(a, b), "swap of levels " + fromText + " and " + toText, a == b ? a : 0, &typed);
 }
 
 namespace {
@@ -233,10 +238,7 @@ OrderPlan Plan(const SetImage& set, const std::vector<int>& order, const std::st
 }  // namespace
 
 OrderPlan PlanSwap(const SetImage& set, int a, int b) {
-    std::vector<int> order(std::max(a, b));
-    for (int i = 0; i < static_cast<int>(order.size()); ++i) order[i] = i + 1;
-    std::swap(order[a - 1], order[b - 1]);
-    return PlanOrder(set, order, "swap of levels " + std::to_string(a) + " and " + std::to_string(b), a == b ? a : 0);
+    return PlanOrder(set, SwapOrder(a, b), "swap of levels " + std::to_string(a) + " and " + std::to_string(b), a == b ? a : 0);
 }
 
 OrderPlan PlanMove(const SetImage& set, int from, int to) {

@@ -50,14 +50,19 @@ bool SameFile(const std::string& a, const std::string& b) {
     return id >= 0 && id == platform::FileIdentity(second.name);
 }
 
-// Each answer opens the files as the swap will, so a file that refuses writing is reported there.
-long LevelsIn(const std::string& name, bool toRead = false) {
-    LayoutFile file;
+// The prompt has found the name; a swap never makes a file, so one gone since is an error.
+void OpenFoundLayout(LayoutFile& file, const std::string& name, bool toRead) {
     const EntryMatch entry = FindEntry(name);
     if (!entry.found) FileError(ENOENT, "open", name);
     const int error = toRead ? OpenRecordFileToRead(file, entry.name, LayoutRowSize)
                              : OpenRecordFile(file, entry.name, LayoutRowSize);
     if (error != 0) FileError(-error, "open", entry.name);
+}
+
+// Each answer opens the files as the swap will, so a file that refuses writing is reported there.
+long LevelsIn(const std::string& name, bool toRead = false) {
+    LayoutFile file;
+    OpenFoundLayout(file, name, toRead);
     const long count = LevelCount(file);
     CloseLayoutFile(file);
     return count;
@@ -96,10 +101,7 @@ std::string Head(RecordFile& file, long bytes) {
 // A layout file, open to be written, read as far as the swap's levels reach.
 std::string LayoutHead(const std::string& name, int last) {
     LayoutFile file;
-    const EntryMatch entry = FindEntry(name);
-    if (!entry.found) FileError(ENOENT, "open", name);
-    const int error = OpenRecordFile(file, entry.name, LayoutRowSize);
-    if (error != 0) FileError(-error, "open", entry.name);
+    OpenFoundLayout(file, name, false);
     if (LevelCount(file) < last) FileError(100, "read", file.name);
     return Head(file, static_cast<long>(last) * RowsPerLevel * LayoutRowSize);
 }
