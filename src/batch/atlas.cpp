@@ -103,11 +103,7 @@ int SetUpAtlas(int argc, char** argv, Call& call) {
         }
         out = std::string(here) + "/" + out;
     }
-    const auto set = std::make_shared<LevelSet>();
-    call.locked = [set, names] {
-        ReadLevelSet(*set, names, false);
-        return -1;
-    };
+    const auto set = ReadSetLocked(call, names);
     call.after = [set, out] { return WriteAtlas(*set, out); };
     return -1;
 }

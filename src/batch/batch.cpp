@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "batch/change_command.h"
 #include "batch/commands.h"
@@ -58,6 +59,15 @@ int RunSteps(const Command& command, const Call& call) {
 }
 
 }  // namespace
+
+std::shared_ptr<LevelSet> ReadSetLocked(Call& call, const SetNames& names) {
+    const auto set = std::make_shared<LevelSet>();
+    call.locked = [set, names] {
+        ReadLevelSet(*set, names, false);
+        return -1;
+    };
+    return set;
+}
 
 int RunCommand(const char* name, int argc, char** argv) {
     for (int i = 0; i < CommandCount; ++i) {

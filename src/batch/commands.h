@@ -3,7 +3,10 @@
 // what the row's steps say, the same for every command, and runs the work.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "batch/level_set.h"
 
 namespace batch {
 
@@ -39,6 +42,9 @@ struct Command {
 
 extern const Command Commands[];
 extern const int CommandCount;
+
+// For a reading command: the set, to be read in whole under the lock by `call.locked`, for its `after`.
+std::shared_ptr<LevelSet> ReadSetLocked(Call& call, const SetNames& names);
 
 // Runs the command of that name from its table row: its set-up, its steps, its work; the exit status.
 int RunCommand(const char* name, int argc, char** argv);

@@ -116,11 +116,7 @@ int SetUpExport(int argc, char** argv, Call& call) {
         return -1;
     }
     if (!operands.empty()) call.folder = operands[0];
-    const auto set = std::make_shared<LevelSet>();
-    call.locked = [set, names] {
-        ReadLevelSet(*set, names, false);
-        return -1;
-    };
+    const auto set = ReadSetLocked(call, names);
     call.after = [set, raw] { return ExportSet(*set, raw); };
     return -1;
 }

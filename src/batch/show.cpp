@@ -121,11 +121,7 @@ int SetUpShow(int argc, char** argv, Call& call) {
         call.folder = operands.back();
         operands.pop_back();
     }
-    const auto set = std::make_shared<LevelSet>();
-    call.locked = [set, names] {
-        ReadLevelSet(*set, names, false);
-        return -1;
-    };
+    const auto set = ReadSetLocked(call, names);
     call.after = [set, options, operands, plain, when] { return ShowSet(*set, *options, operands, plain, when); };
     return -1;
 }
