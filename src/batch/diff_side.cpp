@@ -81,8 +81,7 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
 int ReadTextSide(const std::string& name, DiffSide& side) {
     std::string text;
     if (const int error = ReadWholeFile(name, text, MostTextBytes); error != 0) {
-        std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(),
-                     ReadError(error).c_str());
+        std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(), ReadError(error).c_str());
         return 2;
     }
     if (text.empty()) {
@@ -90,7 +89,7 @@ int ReadTextSide(const std::string& name, DiffSide& side) {
         SetLayout(side.finish, "end", "");
         return 0;
     }
-    const ParsedLayouts parsed = ParseLayoutText(text, name == "-" ? "(standard input)" : name);
+    const ParsedLayouts parsed = ParseLayoutText(text, side.name);
     if (!parsed.errors.empty()) {
         for (const std::string& e : parsed.errors) std::fprintf(stderr, "%s\n", e.c_str());
         std::fprintf(stderr, "kbm diff: %s: not the text of a level set, as kbm export writes it\n", side.shown.c_str());
@@ -104,8 +103,8 @@ int ReadTextSide(const std::string& name, DiffSide& side) {
 }  // namespace
 
 int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side) {
-    side.name = name == "-" ? "(standard input)" : name;
-    side.shown = levels::ShownText(name == "-" ? "(standard input)" : name);
+    side.name = TextName(name);
+    side.shown = levels::ShownText(side.name);
     if (name == "/dev/null") {
         SetLayout(side.start, "start", "");
         SetLayout(side.finish, "end", "");

@@ -67,7 +67,7 @@ int CheckWritable(const LayoutImage& layout, bool dryRun) {
 // A set the swaps can order stays one, and a text with no level empties the files only when asked.
 // 0 to go on, or the exit status.
 int CheckLevelCounts(const Import& import, long oldLevels, long newLevels) {
-    const std::string shownFile = levels::ShownText(import.file == "-" ? "(standard input)" : import.file);
+    const std::string shownFile = levels::ShownText(TextName(import.file));
     // The scoreboard and the best scores hold 99 levels.
     if (oldLevels <= levels::ScoreboardLevels && newLevels > levels::ScoreboardLevels) {
         std::fprintf(stderr,
@@ -157,7 +157,7 @@ int SetUpImport(int argc, char** argv, Call& call) {
         std::fprintf(stderr, "kbm import: %s: %s\n", levels::ShownText(import->file).c_str(), ReadError(error).c_str());
         return 2;
     }
-    import->parsed = ParseLayoutText(text, import->file == "-" ? "(standard input)" : import->file);
+    import->parsed = ParseLayoutText(text, TextName(import->file));
     if (!import->parsed.errors.empty()) {
         for (const std::string& e : import->parsed.errors) std::fprintf(stderr, "%s\n", e.c_str());
         std::fprintf(stderr, "kbm import: nothing written\n");

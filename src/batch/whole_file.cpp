@@ -34,6 +34,8 @@ int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t most)
     return got < 0 ? static_cast<int>(-got) : 0;
 }
 
+std::string TextName(const std::string& path) { return path == "-" ? "(standard input)" : path; }
+
 std::string ReadError(int error) {
     return error == EFBIG ? "larger than any text of a level set (" + std::to_string(MostTextBytes >> 20) + " MiB)"
                           : std::strerror(error);

@@ -13,6 +13,8 @@ constexpr std::size_t MostTextBytes = 8u << 20;
 // Reads a whole file by its path, or standard input for "-", up to `most` bytes; 0 or the system's
 // error number (EFBIG for a longer one).
 int ReadWholeFile(const std::string& path, std::string& bytes, std::size_t most);
+// The name such a text goes by in its messages: "(standard input)" for "-".
+std::string TextName(const std::string& path);
 
 // What a text that could not be read is told as: the system's words, or its size past MostTextBytes.
 std::string ReadError(int error);
