@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "batch/options.h"
+#include "levels/history.h"
 #include "levels/shown_text.h"
 #include "platform/files.h"
 
@@ -79,6 +80,11 @@ int ReportChange(const char* command, const levels::ChangeResult& result, const 
     if (result.error == EWOULDBLOCK) {
         std::fprintf(stderr, "kbm %s: %s is open in a Create or Modify of another kbm; %s\n", command,
                      levels::ShownText(result.file).c_str(), words.nothing);
+        return 1;
+    }
+    if (result.operation == "history") {
+        std::fprintf(stderr, "kbm %s: the history of changes cannot be kept: %s; %s\n", command,
+                     levels::HistoryFolderProblem().reason.c_str(), words.nothing);
         return 1;
     }
     if (words.strangerTold && result.error == EEXIST && result.operation == "create") {

@@ -2,6 +2,7 @@
 // renames go into the journal; then the writes, one flush per file, the renames, and the journal is
 // removed. Written files' names are those found before the change; the renames come after the
 // writes, so a journal's file names always mean the files they name once the renames are undone.
+#include <algorithm>
 #include <cerrno>
 #include <map>
 
@@ -65,6 +66,14 @@ bool ReadImages(const SetChange& change, Journal& journal, std::map<std::string,
         }
         return true;
     };
+    for (const std::string& name : change.removes) {
+        JournalFile* file = image(name);
+        if (file == nullptr) return false;
+        if (!failure.Check(file->size > MostLayoutBytes ? -EFBIG : 0, "remove", name) ||
+            !keep(*file, 0, static_cast<std::size_t>(file->size)))
+            return false;
+        file->removed = true;
+    }
     for (const RecordWrite& w : change.writes) {
         JournalFile* file = image(w.file);
         if (file == nullptr || !keep(*file, w.offset, w.bytes.size())) return false;
@@ -76,6 +85,32 @@ bool ReadImages(const SetChange& change, Journal& journal, std::map<std::string,
             return false;
     }
     return true;
+}
+
+// Each file as the change leaves it, for the history; a change that changes no byte leaves no entry.
+void RecordAfter(const SetChange& change, Journal& journal, std::map<std::string, int>& fds) {
+    HistoryRecord& record = journal.record;
+    if (!record.kept) return;
+    bool changed = !change.renames.empty();
+    for (const JournalFile& file : journal.files) {
+        if (file.removed) {
+            record.after.push_back({file.name, Absent, 0});
+            changed = true;
+            continue;
+        }
+        std::vector<const RecordWrite*> writes;
+        for (const RecordWrite& w : change.writes)
+            if (w.file == file.name) writes.push_back(&w);
+        long cut = -1;
+        for (const FileLength& l : change.lengths)
+            if (l.file == file.name) cut = cut < 0 ? l.size : std::min(cut, l.size);
+        const auto fd = fds.find(file.name);
+        const AfterImage image = AfterOf(file.name, file.size == Absent || fd == fds.end() ? -1 : fd->second,
+                                         file.size, writes, cut);
+        record.after.push_back(image.after);
+        changed = changed || image.changed;
+    }
+    if (!changed) record = HistoryRecord();
 }
 
 void CloseAll(std::map<std::string, int>& fds) {
@@ -100,10 +135,12 @@ bool RollBack(const Journal& journal, long renamed, std::map<std::string, int>& 
 ChangeResult ApplyWrites(const SetChange& change) {
     Journal journal;
     journal.what = change.what;
+    journal.record = change.history;
     std::map<std::string, int> fds;
     Failure failure;
-    if (!PlanRenames(change, journal, failure) || !ReadImages(change, journal, fds, failure) ||
-        !WriteJournal(journal, failure)) {
+    const bool planned = PlanRenames(change, journal, failure) && ReadImages(change, journal, fds, failure);
+    if (planned) RecordAfter(change, journal, fds);
+    if (!planned || !WriteJournal(journal, failure)) {
         CloseAll(fds);
         return failure.Result(true);
     }
@@ -121,18 +158,20 @@ ChangeResult ApplyWrites(const SetChange& change) {
     // One flush for each file, however many writes it took.
     for (auto f = fds.begin(); done && f != fds.end(); ++f)
         done = failure.Check(platform::FlushFile(f->second), "flush", f->first);
+    for (auto r = change.removes.begin(); done && r != change.removes.end(); ++r) {
+        platform::CloseFile(fds[*r]);
+        fds.erase(*r);
+        done = failure.Check(platform::RemoveEntry(*r), "remove", *r);
+    }
     long renamed = 0;
     for (const EntryRename& r : change.renames) {
         if (!done) break;
         done = failure.Check(platform::RenameEntry(r.from, r.to), "rename", r.from);
         if (done) ++renamed;
     }
-    if (done && !(change.renames.empty() && change.creates.empty()))
+    if (done && !(change.renames.empty() && change.creates.empty() && change.removes.empty()))
         done = failure.Check(platform::FlushFolder(), "flush", ".");
-    // Once the journal is gone the change stands; a failing last flush of the folder could at
-    // worst bring the journal back after a power cut, and the set would then be put back whole.
-    if (done) done = failure.Check(platform::RemoveEntry(JournalName), "remove", JournalName);
-    if (done) platform::FlushFolder();
+    if (done) done = CommitJournal(journal, failure);
     ChangeResult result = failure.Result(true);
     if (!done) result.restored = RollBack(journal, renamed, fds);
     CloseAll(fds);

@@ -3,6 +3,7 @@
 // and all are put in their files' places, one step each. The standing byte then says the change is
 // made, the backups go, the journal last. So each file is at every moment whole, old or new, even for
 // the game, which does not recover; and every temporary of kbm's is named by a journal.
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -25,6 +26,8 @@ ChangeResult ApplyReplaces(const SetChange& change) {
     if (change.replaces.size() > MostReplaces) return {E2BIG, "replace", change.replaces.front().file, true};
     Journal journal;
     journal.what = change.what;
+    journal.record = change.history;
+    bool changed = false;
     std::vector<int> held;
     for (std::size_t i = 0; i < change.replaces.size(); ++i) {
         const FileReplace& r = change.replaces[i];
@@ -51,8 +54,29 @@ ChangeResult ApplyReplaces(const SetChange& change) {
                 return failure.Result(true);
             }
         }
+        if (journal.record.kept) {
+            // The history keeps the old file whole, as undo puts it back.
+            JournalFile image{r.file, Absent, false, 0, 0, {}};
+            if (target.exists) {
+                image.size = platform::FileSize(held.back());
+                std::string old(static_cast<std::size_t>(std::max(0L, std::min(image.size, MostLayoutBytes))), '\0');
+                const long got = old.empty() ? 0 : platform::ReadAt(held.back(), old.data(), old.size(), 0);
+                if (!failure.Check(image.size > MostLayoutBytes ? -EFBIG : image.size, "size", r.file) ||
+                    !failure.Check(got, "read", r.file, static_cast<long>(old.size()))) {
+                    CloseAll(held);
+                    return failure.Result(true);
+                }
+                changed = changed || old != r.bytes;
+                if (!old.empty()) image.before.push_back({r.file, 0, old});
+            } else {
+                changed = true;
+            }
+            journal.record.images.push_back(image);
+            journal.record.after.push_back({r.file, static_cast<long>(r.bytes.size()), Hash(r.bytes)});
+        }
         journal.replaces.push_back({r.file, TempName(i), BackupName(i), target.exists});
     }
+    if (!changed) journal.record = HistoryRecord();
     if (!WriteJournal(journal, failure)) {
         CloseAll(held);
         return failure.Result(true);
@@ -105,7 +129,7 @@ ChangeResult ApplyReplaces(const SetChange& change) {
     if (!done) return takeBack();
     // The change stands: what is left to remove, a start of kbm removes if this is cut short.
     Failure cleaning;
-    if (RemoveTemporaries(journal.replaces, cleaning)) RemoveJournal(cleaning);
+    if (RemoveTemporaries(journal.replaces, cleaning)) CommitJournal(journal, cleaning);
     CloseAll(held);
     return {};
 }

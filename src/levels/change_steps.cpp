@@ -1,9 +1,11 @@
 // The steps both ways of making a change and the recovery share.
 #include "levels/change_steps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "levels/history.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
@@ -47,6 +49,53 @@ bool RemoveJournal(Failure& failure) {
            failure.Check(platform::FlushFolder(), "flush", ".");
 }
 
+// Once the journal has left the folder the change stands; a failing flush after it could at worst
+// bring the journal back after a power cut, and the set would then be put back whole.
+bool CommitJournal(const Journal& journal, Failure& failure) {
+    bool kept = journal.record.kept;
+    int moved = kept ? platform::RenameInto(JournalName, HistoryFolder, EntryName(journal.record.number)) : -ENOENT;
+    // A history folder gone meanwhile, or its number taken: the change stands without its entry.
+    if (moved == -EEXIST || moved == -ENOENT || moved == -ENOTDIR || moved == -ELOOP) {
+        kept = false;
+        moved = platform::RemoveEntry(JournalName);
+    }
+    const bool gone = failure.Check(moved, kept ? "rename" : "remove", JournalName);
+    if (!gone) return false;
+    platform::FlushFolder();
+    if (kept) platform::FlushFolderIn(HistoryFolder);
+    return true;
+}
+
+AfterImage AfterOf(const std::string& name, int fd, long size, const std::vector<const RecordWrite*>& writes, long cut) {
+    AfterImage image;
+    image.after.name = name;
+    const long old = fd < 0 ? 0 : size;
+    long length = old;
+    for (const RecordWrite* w : writes) length = std::max(length, w->offset + static_cast<long>(w->bytes.size()));
+    if (cut >= 0 && cut < length) length = cut;
+    image.after.size = length;
+    image.changed = fd < 0 || length != old;
+    uint64_t hash = HashStart;
+    constexpr long Chunk = 65536;
+    std::string was, now;
+    for (long at = 0; at < length; at += Chunk) {
+        const long n = std::min(Chunk, length - at);
+        was.assign(static_cast<std::size_t>(n), '\0');
+        const long present = std::max(0L, std::min(n, old - at));
+        if (present > 0) platform::ReadAt(fd, was.data(), static_cast<std::size_t>(present), at);
+        now = was;
+        for (const RecordWrite* w : writes) {
+            const long from = std::max(at, w->offset), to = std::min(at + n, w->offset + static_cast<long>(w->bytes.size()));
+            if (from < to)
+                std::memcpy(now.data() + (from - at), w->bytes.data() + (from - w->offset), static_cast<std::size_t>(to - from));
+        }
+        if (now.compare(0, static_cast<std::size_t>(present), was, 0, static_cast<std::size_t>(present)) != 0) image.changed = true;
+        hash = Hash(now, hash);
+    }
+    image.after.hash = hash;
+    return image;
+}
+
 bool EntryThere(const std::string& name) { return platform::StampOf(name).exists; }
 
 bool RemoveIfThere(const std::string& name, Failure& failure) {
@@ -74,6 +123,18 @@ bool RestoreFile(const JournalFile& file, int fd, Failure& failure) {
         if (fd >= 0) platform::CloseFile(fd);
         return !EntryThere(file.name) || (failure.Check(platform::RemoveEntry(file.name), "remove", file.name) &&
                                           failure.Check(platform::FlushFolder(), "flush", "."));
+    }
+    if (file.removed && fd < 0 && !EntryThere(file.name)) {
+        // Removed by the change: it comes back whole.
+        fd = platform::OpenFile(file.name, platform::OpenMode::CreateNew, platform::Links::Refuse);
+        if (!failure.Check(fd, "create", file.name)) return false;
+        bool made = true;
+        for (const RecordWrite& w : file.before)
+            made = made && failure.Check(platform::WriteAt(fd, w.bytes.data(), w.bytes.size(), w.offset), "write",
+                                         file.name, static_cast<long>(w.bytes.size()));
+        made = made && failure.Check(platform::FlushFile(fd), "flush", file.name);
+        platform::CloseFile(fd);
+        return made && failure.Check(platform::FlushFolder(), "flush", ".");
     }
     const bool opened = fd < 0;
     if (opened && (fd = OpenJournalFile(file, failure)) < 0) return false;

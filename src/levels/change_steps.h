@@ -33,6 +33,18 @@ bool WriteJournal(const Journal& journal, Failure& failure);
 // The byte that tells a change of whole files stands, written alone and flushed.
 bool MarkJournalStanding(Failure& failure);
 bool RemoveJournal(Failure& failure);
+// The last step of a change that stands: the journal goes, into the history as its entry where it
+// carries a record (one rename: the change and its entry stand together), else away.
+bool CommitJournal(const Journal& journal, Failure& failure);
+
+// A file as a change of these writes (in order; `cut`: the size it is cut to after them, or -1)
+// leaves it, and whether a byte of it differs from what it was. fd: the file open, or -1 for one
+// the change creates. A hash is taken as the bytes stream past, never all of a file at once.
+struct AfterImage {
+    FileAfter after;
+    bool changed = false;
+};
+AfterImage AfterOf(const std::string& name, int fd, long size, const std::vector<const RecordWrite*>& writes, long cut);
 
 bool EntryThere(const std::string& name);
 // Removes an entry of the folder that is there; true when it is not there (any more).

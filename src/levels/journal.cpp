@@ -14,8 +14,9 @@ namespace {
 
 constexpr char Magic[8] = {'K', 'B', 'M', 'J', 'O', 'U', 'R', 'N'};
 // 2: a file may be one the change creates. 3: whole files replaced. 4: links and move files known
-// by what the file system tells of them; the standing byte.
-constexpr uint32_t Version = 4;
+// by what the file system tells of them; the standing byte. 5: files a change removes; the history's
+// record.
+constexpr uint32_t Version = 5;
 constexpr std::size_t OldHeaderSize = sizeof Magic + 4 + 4 + 8;  // magic, version, body length, checksum
 constexpr std::size_t HeaderSize = OldHeaderSize + 4;            // the standing byte and 3 spare ones
 static_assert(StandingOffset == static_cast<long>(OldHeaderSize));
@@ -37,6 +38,19 @@ void PutIdentity(std::string& out, const EntryIdentity& id) {
     PutNumber(out, static_cast<uint64_t>(id.size), 8);
     PutNumber(out, static_cast<uint64_t>(id.modified), 8);
     PutNumber(out, id.head, 8);
+}
+
+void PutFile(std::string& out, const JournalFile& f) {
+    PutText(out, f.name);
+    PutNumber(out, static_cast<uint64_t>(f.size), 8);
+    PutNumber(out, (f.link ? 1 : 0) | (f.removed ? 2 : 0), 1);
+    PutNumber(out, f.device, 8);
+    PutNumber(out, f.inode, 8);
+    PutNumber(out, f.before.size(), 4);
+    for (const RecordWrite& w : f.before) {
+        PutNumber(out, static_cast<uint64_t>(w.offset), 8);
+        PutText(out, w.bytes);
+    }
 }
 
 // Reads what the bytes hold and never more: a count or a length beyond what is left fails.
@@ -109,23 +123,42 @@ bool KbmsOwnName(const std::string& name) {
     return false;
 }
 
+std::string Named(const std::string& name) { return "\"" + name + "\""; }
+
+// A file's before-images as kbm writes them; otherwise why not.
+std::string UnsoundFile(const std::vector<JournalFile>& files, std::size_t i) {
+    const JournalFile& f = files[i];
+    if (!PlainName(f.name)) return "it names " + Named(f.name) + ", which is not an entry of this folder";
+    if (KbmsOwnName(f.name)) return "it would write into " + Named(f.name) + ", a name of kbm's own";
+    for (std::size_t k = 0; k < i; ++k)
+        if (files[k].name == f.name) return "it names " + Named(f.name) + " twice";
+    if (f.size < Absent) return "a file's size is negative";
+    if (f.size == Absent && (f.link || f.removed || !f.before.empty())) return "a file it creates has bytes to put back";
+    // Every write of kbm's lies in the first MiB of a file, where a layout file ends at the latest.
+    for (const RecordWrite& w : f.before)
+        if (w.offset < 0 || w.bytes.empty() || w.offset > f.size ||
+            static_cast<uint64_t>(f.size - w.offset) < w.bytes.size() ||
+            static_cast<uint64_t>(MostLayoutBytes - std::min<long>(w.offset, MostLayoutBytes)) < w.bytes.size())
+            return "bytes to put back into " + Named(f.name) + " lie outside its old size";
+    // A file removed comes back whole from one image.
+    if (f.removed && (f.before.size() > 1 || (f.before.empty() ? f.size != 0 : f.before[0].offset != 0 ||
+                                                                      static_cast<long>(f.before[0].bytes.size()) != f.size)))
+        return "a file it removes is not kept whole";
+    return "";
+}
+
 // Every name and length as kbm writes them; otherwise why not.
 std::string Unsound(const Journal& journal) {
-    auto named = [](const std::string& name) { return "\"" + name + "\""; };
-    for (std::size_t i = 0; i < journal.files.size(); ++i) {
-        const JournalFile& f = journal.files[i];
-        if (!PlainName(f.name)) return "it names " + named(f.name) + ", which is not an entry of this folder";
-        if (KbmsOwnName(f.name)) return "it would write into " + named(f.name) + ", a name of kbm's own";
-        for (std::size_t k = 0; k < i; ++k)
-            if (journal.files[k].name == f.name) return "it names " + named(f.name) + " twice";
-        if (f.size < Absent) return "a file's size is negative";
-        if (f.size == Absent && (f.link || !f.before.empty())) return "a file it creates has bytes to put back";
-        // Every write of kbm's lies in the first MiB of a file, where a layout file ends at the latest.
-        for (const RecordWrite& w : f.before)
-            if (w.offset < 0 || w.bytes.empty() || w.offset > f.size ||
-                static_cast<uint64_t>(f.size - w.offset) < w.bytes.size() ||
-                static_cast<uint64_t>(MostLayoutBytes - std::min<long>(w.offset, MostLayoutBytes)) < w.bytes.size())
-                return "bytes to put back into " + named(f.name) + " lie outside its old size";
+    auto named = Named;
+    for (std::size_t i = 0; i < journal.files.size(); ++i)
+        if (std::string why = UnsoundFile(journal.files, i); !why.empty()) return why;
+    const HistoryRecord& record = journal.record;
+    if (record.kept) {
+        if (record.kind > HistoryRecord::Kind::Redo) return "its record is of no kind kbm writes";
+        for (const FileAfter& a : record.after)
+            if (!PlainName(a.name) || a.size < Absent) return "its record names " + named(a.name) + " wrongly";
+        for (std::size_t i = 0; i < record.images.size(); ++i)
+            if (std::string why = UnsoundFile(record.images, i); !why.empty()) return why;
     }
     for (const JournalRename& r : journal.renames)
         for (const std::string* name : {&r.from, &r.to}) {
@@ -188,16 +221,7 @@ std::string EncodeJournal(const Journal& journal) {
     }
     PutNumber(body, journal.files.size(), 4);
     for (const JournalFile& f : journal.files) {
-        PutText(body, f.name);
-        PutNumber(body, static_cast<uint64_t>(f.size), 8);
-        PutNumber(body, f.link ? 1 : 0, 1);
-        PutNumber(body, f.device, 8);
-        PutNumber(body, f.inode, 8);
-        PutNumber(body, f.before.size(), 4);
-        for (const RecordWrite& w : f.before) {
-            PutNumber(body, static_cast<uint64_t>(w.offset), 8);
-            PutText(body, w.bytes);
-        }
+        PutFile(body, f);
     }
     PutNumber(body, journal.replaces.size(), 4);
     for (const JournalReplace& r : journal.replaces) {
@@ -205,6 +229,24 @@ std::string EncodeJournal(const Journal& journal) {
         PutText(body, r.temp);
         PutText(body, r.backup);
         PutNumber(body, r.existed ? 1 : 0, 1);
+    }
+    const HistoryRecord& record = journal.record;
+    PutNumber(body, record.kept ? 1 : 0, 1);
+    if (record.kept) {
+        PutNumber(body, record.number, 4);
+        PutNumber(body, static_cast<uint64_t>(record.time), 8);
+        PutText(body, record.user);
+        PutNumber(body, static_cast<uint64_t>(record.kind), 1);
+        PutNumber(body, record.targets.size(), 4);
+        for (const uint32_t t : record.targets) PutNumber(body, t, 4);
+        PutNumber(body, record.after.size(), 4);
+        for (const FileAfter& a : record.after) {
+            PutText(body, a.name);
+            PutNumber(body, static_cast<uint64_t>(a.size), 8);
+            PutNumber(body, a.hash, 8);
+        }
+        PutNumber(body, record.images.size(), 4);
+        for (const JournalFile& f : record.images) PutFile(body, f);
     }
     std::string out(Magic, sizeof Magic);
     PutNumber(out, Version, 4);
@@ -249,28 +291,33 @@ JournalRead DecodeJournal(std::string_view bytes, Journal& journal, std::string&
         journal.renames.push_back(r);
     }
     const std::size_t fileBytes = version >= 4 ? 4 + 8 + 1 + 16 + 4 : 4 + 8 + 4;
-    const uint64_t files = in.Count(MostFiles, fileBytes);
-    journal.files.reserve(files);
-    for (uint64_t n = files; in.ok && n > 0; --n) {
-        JournalFile f;
-        f.name = in.Text(MostNameBytes);
-        f.size = static_cast<long>(static_cast<int64_t>(in.Number(8)));
-        if (version >= 4) {
-            f.link = in.Number(1) != 0;
-            f.device = in.Number(8);
-            f.inode = in.Number(8);
+    auto readFiles = [&](std::vector<JournalFile>& into) {
+        const uint64_t files = in.Count(MostFiles, fileBytes);
+        into.reserve(files);
+        for (uint64_t n = files; in.ok && n > 0; --n) {
+            JournalFile f;
+            f.name = in.Text(MostNameBytes);
+            f.size = static_cast<long>(static_cast<int64_t>(in.Number(8)));
+            if (version >= 4) {
+                const uint64_t flags = in.Number(1);
+                f.link = (flags & 1) != 0;
+                f.removed = version >= 5 && (flags & 2) != 0;
+                f.device = in.Number(8);
+                f.inode = in.Number(8);
+            }
+            const uint64_t writes = in.Count(MostWritesPerFile, 8 + 4);
+            f.before.reserve(writes);
+            for (uint64_t k = writes; in.ok && k > 0; --k) {
+                RecordWrite w;
+                w.file = f.name;
+                w.offset = static_cast<long>(static_cast<int64_t>(in.Number(8)));
+                w.bytes = in.Text(static_cast<std::size_t>(MostJournalBytes));
+                f.before.push_back(std::move(w));
+            }
+            into.push_back(std::move(f));
         }
-        const uint64_t writes = in.Count(MostWritesPerFile, 8 + 4);
-        f.before.reserve(writes);
-        for (uint64_t k = writes; in.ok && k > 0; --k) {
-            RecordWrite w;
-            w.file = f.name;
-            w.offset = static_cast<long>(static_cast<int64_t>(in.Number(8)));
-            w.bytes = in.Text(static_cast<std::size_t>(MostJournalBytes));
-            f.before.push_back(std::move(w));
-        }
-        journal.files.push_back(std::move(f));
-    }
+    };
+    readFiles(journal.files);
     if (version >= 3) {
         const uint64_t replaces = in.Count(MostReplaces, 4 * 3 + 1);
         journal.replaces.reserve(replaces);
@@ -281,6 +328,27 @@ JournalRead DecodeJournal(std::string_view bytes, Journal& journal, std::string&
             r.backup = in.Text(MostNameBytes);
             r.existed = in.Number(1) != 0;
             journal.replaces.push_back(r);
+        }
+    }
+    if (version >= 5) {
+        HistoryRecord& record = journal.record;
+        record.kept = in.Number(1) != 0;
+        if (record.kept) {
+            record.number = static_cast<uint32_t>(in.Number(4));
+            record.time = static_cast<int64_t>(in.Number(8));
+            record.user = in.Text(MostNameBytes);
+            record.kind = static_cast<HistoryRecord::Kind>(in.Number(1));
+            const uint64_t targets = in.Count(MostTargets, 4);
+            for (uint64_t n = targets; in.ok && n > 0; --n) record.targets.push_back(static_cast<uint32_t>(in.Number(4)));
+            const uint64_t after = in.Count(MostFiles, 4 + 16);
+            for (uint64_t n = after; in.ok && n > 0; --n) {
+                FileAfter a;
+                a.name = in.Text(MostNameBytes);
+                a.size = static_cast<long>(static_cast<int64_t>(in.Number(8)));
+                a.hash = in.Number(8);
+                record.after.push_back(a);
+            }
+            readFiles(record.images);
         }
     }
     // A checksum that matches over bytes kbm could not have written is no torn write.

@@ -64,6 +64,7 @@ struct JournalFile {
     bool link = false;
     uint64_t device = 0, inode = 0;  // where the link led
     std::vector<RecordWrite> before;
+    bool removed = false;  // the change removes the file: `before` holds all of it
 };
 
 struct JournalRename {
@@ -77,6 +78,27 @@ struct JournalReplace {
     bool existed = true;
 };
 
+// A file as a change leaves it: its size (Absent: removed) and a hash of all its bytes.
+struct FileAfter {
+    std::string name;
+    long size = Absent;
+    uint64_t hash = 0;
+};
+
+// What a journal carries for the history, which it joins once its change stands (history.h).
+// Recovery does not need it.
+struct HistoryRecord {
+    bool kept = false;  // the change is to stand as a history entry
+    uint32_t number = 0;
+    int64_t time = 0;  // seconds since 1970
+    std::string user;
+    enum class Kind : uint8_t { Change, Undo, Redo } kind = Kind::Change;
+    std::vector<uint32_t> targets;    // the entries an undo or a redo takes back, newest first
+    std::vector<FileAfter> after;     // each file the change wrote
+    std::vector<JournalFile> images;  // files replaced whole, as they were before (Absent: not there)
+};
+constexpr std::size_t MostTargets = 256;
+
 struct Journal {
     uint32_t version = 0;  // as read; 0 for one being written
     bool standing = false;  // the change is made; only its temporaries are left to remove
@@ -84,6 +106,7 @@ struct Journal {
     std::vector<JournalRename> renames;
     std::vector<JournalFile> files;
     std::vector<JournalReplace> replaces;
+    HistoryRecord record;  // from version 5
 };
 
 // The byte that marks a change of whole files as made, written alone (a byte cannot be torn).

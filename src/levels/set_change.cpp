@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "levels/change_steps.h"
+#include "levels/history.h"
 #include "platform/files.h"
 
 namespace levels {
@@ -31,11 +32,26 @@ SetChange AsWrites(const SetChange& change) {
 
 }  // namespace
 
-ChangeResult ApplyChange(const SetChange& change) {
+ChangeResult ApplyChange(const SetChange& asked) {
     ChangeHold hold;
-    if (change.replaces.empty()) return ApplyWrites(change);
-    const ChangeResult replaced = ApplyReplaces(change);
-    return replaced.error == ReplaceNotPossible ? ApplyWrites(AsWrites(change)) : replaced;
+    SetChange change = asked;
+    if (KeepHistory) {
+        const HistoryProblem problem = ReadyHistory(change.history);
+        if (problem.error != 0) return {problem.error, "history", HistoryFolder, true};
+    }
+    ChangeResult result;
+    if (change.replaces.empty()) {
+        result = ApplyWrites(change);
+    } else {
+        result = ApplyReplaces(change);
+        if (result.error == ReplaceNotPossible) {
+            SetChange writes = AsWrites(change);
+            writes.history = change.history;
+            result = ApplyWrites(writes);
+        }
+    }
+    if (result.error == 0 && change.history.kept) PruneHistory();
+    return result;
 }
 
 }  // namespace levels

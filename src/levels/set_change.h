@@ -36,9 +36,13 @@ struct SetChange {
     std::vector<RecordWrite> writes;    // any number to a file: one flush per file
     std::vector<FileLength> lengths;    // after the writes
     std::vector<std::string> creates;   // files not there yet, made empty before the writes; removed again when put back
+    std::vector<std::string> removes;   // after the writes, kept whole in the journal first
     // A change of replaces only; where the file system has no hard links, or a file is a symbolic
     // link, it is made as writes instead.
     std::vector<FileReplace> replaces;
+    // What the history keeps of it: its kind and targets are the caller's; number, time, user and
+    // the files' after-images are filled in as it is made (history.h).
+    HistoryRecord history;
 };
 
 // How a change ended. error 0: made whole. Otherwise the system's error number (100/101 for short
@@ -50,7 +54,9 @@ struct ChangeResult {
     bool restored = true;
 };
 
-// Holds the set's lock and the ending signals while it runs. Nothing is changed when the journal
+// Holds the set's lock and the ending signals while it runs. A change that stands and changed a byte
+// leaves its journal in the history; where the folder cannot hold a history, nothing is changed
+// (operation "history"; HistoryFolderProblem says why). Nothing is changed when the journal
 // cannot be written (EEXIST: a journal is there already; recover first), when a file of the change
 // is held by a Create or Modify of another kbm (EWOULDBLOCK), or when a layout file is larger than a
 // change accepts (EFBIG).

@@ -215,7 +215,8 @@ Recovery RecoverSet() {
             const Journal& journal = found.journal;
             recovery.what = journal.what;
             if (journal.standing) {
-                if (RemoveTemporaries(journal.replaces, failure) && RemoveJournal(failure)) {
+                // Made: its journal joins the history as the change would have left it.
+                if (RemoveTemporaries(journal.replaces, failure) && CommitJournal(journal, failure)) {
                     recovery.kind = Recovery::Kind::Finished;
                     recovery.message = "kbm: the " + ShownText(journal.what) +
                                        " had been made when kbm was interrupted; the temporary files it left were removed";

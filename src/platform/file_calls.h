@@ -54,6 +54,21 @@ int CopyOwner(const std::string& model, int fd);
 int FlushFolder();
 // 0 when this process may make and rename entries in the folder, else the negated reason.
 int FolderWritable();
+
+// A folder inside the current one (the history's), reached anew by each call and never through a
+// symbolic link; the names inside it are plain entry names.
+// Made with mode 0700; never replaces an existing entry.
+int MakeFolder(const std::string& folder);
+int ReadFolderIn(const std::string& folder, std::vector<std::string>& names);
+// Never follows a symbolic link; a descriptor for the calls above.
+int OpenFileIn(const std::string& folder, const std::string& name, OpenMode mode);
+EntryStamp StampIn(const std::string& folder, const std::string& name);
+// Moves an entry of the current folder into `folder` under the name `to`, never replacing one.
+int RenameInto(const std::string& from, const std::string& folder, const std::string& to);
+int RemoveEntryIn(const std::string& folder, const std::string& name);
+int FlushFolderIn(const std::string& folder);
+// 0 when this process may make and remove entries in `folder`, else the negated reason.
+int FolderWritableIn(const std::string& folder);
 // The folder's path for messages; empty when it cannot be told.
 std::string FolderPath();
 

@@ -30,6 +30,7 @@ using DiffDemo = batchrun::DemoSetTest;
     for (const char* side : {"a", "b"}) {
         const std::string s(side);
         for (const std::string& name : setdir::EntryNames(s)) unlink((s + "/" + name).c_str());
+        setdir::RemoveHistory(s);
         rmdir(side);
         if (mkdir(side, 0755) != 0 || batchrun::RunProgram(KBM_DEMO_GENERATOR, {side}).status != 0)
             return ::testing::AssertionFailure() << "no demo set in " << side;

@@ -262,6 +262,12 @@ TEST_F(StrangerTest, ImportKeepsEachLayoutFilesOwner) {
     ASSERT_EQ(chmod("KBSTART.DAT", 0666), 0);
     ASSERT_EQ(stat("KBSTART.DAT", &st), 0);
     const ino_t inode = st.st_ino;
+    // The history root's import left is root's: the ordinary user's change is refused, with the reason.
+    const batchrun::Result refused = AsOrdinaryUser({"import", "set.txt"});
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("the history of changes cannot be kept: KBMHIST cannot be read"), std::string::npos)
+        << refused.err;
+    setdir::RemoveHistory();
     const batchrun::Result r = AsOrdinaryUser({"import", "set.txt"});
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(stat("KBSTART.DAT", &st), 0);

@@ -68,7 +68,7 @@ Files Swapped(const Files& set, int from, int to, const std::string& startName =
     std::vector<std::string> names;
     for (const auto& f : expected) names.push_back(f.first);
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> found = setdir::EntryNames(dir);
+    const std::vector<std::string> found = setdir::SetEntryNames(dir);
     if (found != names) {
         std::string list;
         for (const auto& n : found) list += " " + n;
@@ -780,6 +780,7 @@ TEST(E2eFaults, AProgramThatCannotStartSaysWhatToDo) {
 Files FolderFiles(const Session& s) {
     Files files;
     for (const std::string& name : s.Files()) {
+        if (name == "KBMHIST") continue;  // the history, which the history's tests look at
         std::string bytes;
         if (s.ReadFile(name, &bytes)) files.emplace_back(name, bytes);
     }

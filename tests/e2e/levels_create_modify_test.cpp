@@ -136,9 +136,9 @@ TEST(E2eCreateModify, ADiskFullEndsTheProgramWithTheReportAndLeavesTheFileAsItWa
         const char* name;
         rlim_t limit;
     } const Cases[] = {
-        // name                          bytes the file may have
-        {"the limit inside row 3",       15 * 9 + 5},
-        {"the limit where row 3 starts", 15 * 9},
+        // name (room for the journal, not for the new level)  bytes a file may have
+        {"the limit inside the new level's last row",           15 * 13 + 5},
+        {"the limit where its last row starts",                 15 * 13},
     };
     std::string level;
     for (int r = 0; r < 7; ++r) level += Record("01020304050607");

@@ -641,7 +641,9 @@ std::vector<std::string> Session::Files() const {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir_.c_str())) {
         while (struct dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+            // The set's own entries; the history's tests look into kbm's history folder themselves.
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 && strcmp(e->d_name, "KBMHIST") != 0)
+                names.push_back(e->d_name);
         closedir(d);
     }
     std::sort(names.begin(), names.end());

@@ -98,9 +98,16 @@ inline std::vector<std::string> EntryNames(const std::string& dir = ".") {
 // Every entry of a folder (the current directory unless told) with its content; a directory reads
 // "(folder)", a FIFO or device "(special)" (reading one could wait for ever).
 using Snapshot = std::map<std::string, std::string>;
+// The set's own entries: kbm's history folder is looked at by the tests of the history.
+inline std::vector<std::string> SetEntryNames(const std::string& dir = ".") {
+    std::vector<std::string> names = EntryNames(dir);
+    names.erase(std::remove(names.begin(), names.end(), std::string("KBMHIST")), names.end());
+    return names;
+}
+
 inline Snapshot TakeSnapshot(const std::string& dir = ".") {
     Snapshot files;
-    for (const auto& name : EntryNames(dir)) {
+    for (const auto& name : SetEntryNames(dir)) {
         const std::string path = dir + "/" + name;
         struct stat st;
         if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -111,6 +118,13 @@ inline Snapshot TakeSnapshot(const std::string& dir = ".") {
             files[name] = ReadBytes(path);
     }
     return files;
+}
+
+// kbm's history folder and its entries gone, as in a set that never had a change.
+inline void RemoveHistory(const std::string& dir = ".") {
+    const std::string folder = dir + "/KBMHIST";
+    for (const auto& name : EntryNames(folder)) std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
 }
 
 // One layout record as stored: the length byte, the row text, blanks as filler to 15 bytes.

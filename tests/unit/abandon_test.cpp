@@ -152,6 +152,7 @@ TEST_F(AbandonTest, AtEveryFieldOfCreateModifyAndSwapTheCommandIsLeft) {
             RunUntilItWaits(next);
             EXPECT_NE(setdir::ReadBytes("KBSTART.DAT"), before.at("KBSTART.DAT")) << "the next command did not run";
             for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+            setdir::RemoveHistory();
             for (const auto& [name, bytes] : before) setdir::WriteBytes(name, bytes);
         }
 }

@@ -38,6 +38,7 @@ struct SetOrderCrashTest : ::testing::Test {
 
     void WriteSet(const Snapshot& files) {
         for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+        setdir::RemoveHistory();
         for (const auto& [name, bytes] : files) setdir::WriteBytes(name, bytes);
     }
 

@@ -352,7 +352,8 @@ TEST_F(CreateModifyTest, ADiskFullInCreateEndsTheProgramAndLeavesTheFileAsItWas)
     PutFile("KB", before);
     const ChildEnd end = RunInChild([] {
         std::signal(SIGXFSZ, SIG_DFL);  // the file layer must not need the caller to ignore it
-        const rlimit limit = {15 * 9, RLIM_INFINITY};
+        // Room for the journal (with its history record) but not for the file's second level.
+        const rlimit limit = {15 * 13, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
         shell::CurrentCommand = 'C';
         fake::Push(CreateKeys("KB", SampleLevel(5)));
@@ -400,6 +401,7 @@ TEST_F(CreateModifyTest, CreateAndModifyAreWholeOrNotAtAll) {
         SCOPED_TRACE(c.name);
         auto lay = [&] {
             std::remove("KB");
+            setdir::RemoveHistory();
             if (c.before != "(none)") PutFile("KB", c.before);
         };
         lay();

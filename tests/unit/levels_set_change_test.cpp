@@ -52,9 +52,10 @@ TEST_F(SetChangeTest, MadeWholeWithOneFlushPerFileAndNoJournalLeft) {
     const levels::ChangeResult result = levels::ApplyChange(change);
     EXPECT_EQ(result.error, 0) << result.operation << " of " << result.file;
     EXPECT_EQ(setdir::TakeSnapshot(), After());
-    // Journal: create, write, flush, folder flush; writes; a flush for each of the two files; the
-    // renames and a folder flush; the journal's removal and a folder flush.
-    EXPECT_EQ(fake::FileOperations, 4 + long(change.writes.size()) + 2 + long(change.renames.size()) + 1 + 2);
+    // The history's folder made; journal: create, write, flush, folder flush; writes; a flush for
+    // each of the two files; the renames and a folder flush; the journal moved into the history,
+    // and both folders flushed.
+    EXPECT_EQ(fake::FileOperations, 1 + 4 + long(change.writes.size()) + 2 + long(change.renames.size()) + 1 + 3);
     EXPECT_EQ(levels::RecoverSet().kind, levels::Recovery::Kind::None);
 }
 
@@ -65,13 +66,14 @@ TEST_F(SetChangeTest, FailureAtAnyOperationLeavesTheSetAsItWas) {
     for (long at = 1; at <= operations; ++at) {
         SCOPED_TRACE("error at operation " + std::to_string(at));
         for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+        setdir::RemoveHistory();
         for (const auto& [name, bytes] : before) setdir::WriteBytes(name, bytes);
         ASSERT_EQ(setdir::TakeSnapshot(), before);
         fake::ResetFiles();
         fake::FileFaults.failAt = at;
         const levels::ChangeResult result = levels::ApplyChange(change);
-        if (at == operations) {
-            // The folder's last flush, after the journal is gone: the change stands.
+        if (at >= operations - 1) {
+            // The folders' last flushes, after the journal is gone: the change stands.
             EXPECT_EQ(result.error, 0);
             EXPECT_EQ(setdir::TakeSnapshot(), After());
             continue;
@@ -98,6 +100,7 @@ TEST_F(SetChangeTest, CrashAtAnyOperationIsRecoveredWholeOrNotAtAll) {
         for (long at = 1; at <= operations + 1; ++at) {
             SCOPED_TRACE("crash (" + std::to_string(int(cut)) + ") before operation " + std::to_string(at));
             for (const auto& [name, bytes] : setdir::TakeSnapshot()) std::remove(name.c_str());
+            setdir::RemoveHistory();
             for (const auto& [name, bytes] : before) setdir::WriteBytes(name, bytes);
             fake::ResetFiles();
             fake::FileFaults.crashAt = at;
@@ -127,6 +130,7 @@ namespace {
 
 void PutBack(const Snapshot& set) {
     for (const auto& entry : setdir::TakeSnapshot()) std::remove(entry.first.c_str());
+    setdir::RemoveHistory();
     for (const auto& [name, bytes] : set) setdir::WriteBytes(name, bytes);
 }
 
@@ -190,7 +194,7 @@ TEST_F(SetChangeTest, WhenTheRollbackFailsTooTheJournalStaysForTheNextStart) {
 
 // What a start does with a journal it finds, by how the journal stands.
 TEST_F(SetChangeTest, AStartRestoresAWholeJournalDiscardsATornOneAndLeavesAForeignOne) {
-    ASSERT_TRUE(CrashedAt(change, 6));  // after the first write: the set half-changed
+    ASSERT_TRUE(CrashedAt(change, 7));  // after the first write: the set half-changed
     const std::string journal = setdir::ReadBytes(levels::JournalName);
     Snapshot half = setdir::TakeSnapshot();
     half.erase(levels::JournalName);

@@ -416,6 +416,7 @@ namespace {
 
 void PutBack(const Snapshot& set) {
     for (const auto& entry : setdir::TakeSnapshot()) std::remove(entry.first.c_str());
+    setdir::RemoveHistory();
     for (const auto& [name, bytes] : set) setdir::WriteBytes(name, bytes);
 }
 
@@ -504,8 +505,8 @@ TEST_F(LevelsSwapTest, AKillPowerCutOrFailureAtAnyFileOperationLeavesTheSetAsItW
             }
             ++errorPoints;
             const Snapshot now = setdir::TakeSnapshot();
-            if (at == operations) {
-                // The folder's last flush, once the journal is gone: the swap stands.
+            if (at >= operations - 1) {
+                // The folders' last flushes, once the journal is in the history: the swap stands.
                 EXPECT_EQ(status, 0);
                 EXPECT_TRUE(now == after);
                 continue;
@@ -621,7 +622,7 @@ TEST_F(LevelsSwapTest, ASwapThatCannotBePutBackIsRestoredByTheNextStart) {
     WriteSet();
     setdir::WriteBytes("KBMOVE3.DAT", "three");
     const Snapshot before = setdir::TakeSnapshot();
-    fake::FileFaults.failAt = 6;  // the second write of the swap (the finishing file's), and everything after it
+    fake::FileFaults.failAt = 7;  // after the history folder is made: the second write of the swap (the finishing file's), and everything after it
     fake::FileFaults.failCount = 1000;
     EXPECT_EQ(RunKbm(SwapScript({"3", "9"})), EIO);
     ASSERT_EQ(fake::ReportedLines.size(), 2u);

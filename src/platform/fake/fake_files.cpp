@@ -36,6 +36,8 @@ struct FolderChange {
     enum class Kind { Create, Rename, Remove, Replace, Link } kind;
     std::string name, other, content;  // Rename, Replace, Link: name -> other; Remove, Replace: the content lost
     bool existed = true;               // Replace: whether `other` was there before
+    // The folders whose flush it waits for: "." and, for an entry of the inner folder, that one.
+    std::vector<std::string> pending{"."};
 };
 std::vector<FolderChange> FolderChanges;
 
@@ -67,7 +69,7 @@ void CutPower(PowerCut how) {
     if (how == PowerCut::DropUnflushed) {
         for (const auto& [name, bytes] : Durable) PutContents(name, bytes);
         for (auto c = FolderChanges.rbegin(); c != FolderChanges.rend(); ++c) {
-            if (c->kind == FolderChange::Kind::Create) unlink(c->name.c_str());
+            if (c->kind == FolderChange::Kind::Create) remove(c->name.c_str());
             if (c->kind == FolderChange::Kind::Rename) rename(c->other.c_str(), c->name.c_str());
             if (c->kind == FolderChange::Kind::Remove) PutContents(c->name, c->content);
             if (c->kind == FolderChange::Kind::Replace) {
@@ -261,12 +263,85 @@ int CopyOwner(const std::string& model, int fd) {
     return system::CopyOwner(model, fd);
 }
 
+namespace {
+void FolderFlushed(const std::string& folder) {
+    for (FolderChange& c : FolderChanges) c.pending.erase(std::remove(c.pending.begin(), c.pending.end(), folder), c.pending.end());
+    FolderChanges.erase(std::remove_if(FolderChanges.begin(), FolderChanges.end(),
+                                       [](const FolderChange& c) { return c.pending.empty(); }),
+                        FolderChanges.end());
+}
+std::string Inside(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+}  // namespace
+
 int FlushFolder() {
     if (const int error = Count()) return error;
-    FolderChanges.clear();
+    FolderFlushed(".");
     ++Flushes;
     return system::FlushFolder();
 }
+
+int MakeFolder(const std::string& folder) {
+    if (const int error = Count()) return error;
+    const int result = system::MakeFolder(folder);
+    if (result == 0) FolderChanges.push_back({FolderChange::Kind::Create, folder, "", ""});
+    return result;
+}
+
+// Not one of the set's folder reads, which FolderReads counts.
+int ReadFolderIn(const std::string& folder, std::vector<std::string>& names) {
+    return system::ReadFolderIn(folder, names);
+}
+
+int OpenFileIn(const std::string& folder, const std::string& name, OpenMode mode) {
+    const bool creates = mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate;
+    if (creates)
+        if (const int error = Count()) return error;
+    const int fd = system::OpenFileIn(folder, name, mode);
+    if (fd >= 0) {
+        OpenNames[fd] = Inside(folder, name);
+        if (creates) {
+            FolderChanges.push_back({FolderChange::Kind::Create, Inside(folder, name), "", "", true, {folder}});
+            Durable[Inside(folder, name)] = "";
+        }
+    }
+    return fd;
+}
+
+EntryStamp StampIn(const std::string& folder, const std::string& name) { return system::StampIn(folder, name); }
+
+int RenameInto(const std::string& from, const std::string& folder, const std::string& to) {
+    if (const int error = Count()) return error;
+    const int result = system::RenameInto(from, folder, to);
+    if (result == 0) {
+        FolderChanges.push_back({FolderChange::Kind::Rename, from, Inside(folder, to), "", true, {".", folder}});
+        if (Durable.count(from) != 0) {
+            Durable[Inside(folder, to)] = Durable[from];
+            Durable.erase(from);
+        }
+    }
+    return result;
+}
+
+int RemoveEntryIn(const std::string& folder, const std::string& name) {
+    if (const int error = Count()) return error;
+    const std::string path = Inside(folder, name);
+    const std::string content = Durable.count(path) ? Durable[path] : Contents(path);
+    const int result = system::RemoveEntryIn(folder, name);
+    if (result == 0) {
+        FolderChanges.push_back({FolderChange::Kind::Remove, path, "", content, true, {folder}});
+        Durable.erase(path);
+    }
+    return result;
+}
+
+int FlushFolderIn(const std::string& folder) {
+    if (const int error = Count()) return error;
+    FolderFlushed(folder);
+    ++Flushes;
+    return system::FlushFolderIn(folder);
+}
+
+int FolderWritableIn(const std::string& folder) { return system::FolderWritableIn(folder); }
 
 int FolderWritable() { return system::FolderWritable(); }
 std::string FolderPath() { return system::FolderPath(); }

@@ -215,6 +215,102 @@ int FlushFolder() {
 
 int FolderWritable() { return faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno; }
 
+namespace {
+// The inner folder itself, never a symbolic link in its place.
+int OpenInner(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return fd < 0 ? -errno : fd;
+}
+}  // namespace
+
+int MakeFolder(const std::string& folder) { return mkdir(folder.c_str(), 0700) == 0 ? 0 : -errno; }
+
+int ReadFolderIn(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    const int fd = OpenInner(folder);
+    if (fd < 0) return fd;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        const int error = errno;
+        close(fd);
+        return -error;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+    return 0;
+}
+
+int OpenFileIn(const std::string& folder, const std::string& name, OpenMode mode) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return dir;
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+    if (mode == OpenMode::Read) flags |= O_RDONLY;
+    if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
+    if (mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate) flags |= O_RDWR | O_CREAT | O_EXCL;
+    const int fd = openat(dir, name.c_str(), flags, mode == OpenMode::CreatePrivate ? 0600 : 0644);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) return -error;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -EINVAL;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+EntryStamp StampIn(const std::string& folder, const std::string& name) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return EntryStamp();
+    struct stat st;
+    const bool found = fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    close(dir);
+    return found ? StampFrom(st) : EntryStamp();
+}
+
+int RenameInto(const std::string& from, const std::string& folder, const std::string& to) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return dir;
+    int result = renameat2(AT_FDCWD, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : -errno;
+    if (result == -EINVAL || result == -ENOSYS) {
+        result = linkat(AT_FDCWD, from.c_str(), dir, to.c_str(), 0) == 0 ? 0 : -errno;
+        if (result == 0 && unlink(from.c_str()) != 0) {
+            result = -errno;
+            unlinkat(dir, to.c_str(), 0);
+        }
+    }
+    close(dir);
+    return result;
+}
+
+int RemoveEntryIn(const std::string& folder, const std::string& name) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return dir;
+    const int result = unlinkat(dir, name.c_str(), 0) == 0 ? 0 : -errno;
+    close(dir);
+    return result;
+}
+
+int FlushFolderIn(const std::string& folder) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return dir;
+    const int result = fsync(dir) == 0 ? 0 : -errno;
+    close(dir);
+    return result == -EINVAL || result == -EROFS ? 0 : result;
+}
+
+int FolderWritableIn(const std::string& folder) {
+    const int dir = OpenInner(folder);
+    if (dir < 0) return dir;
+    const int result = faccessat(dir, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : -errno;
+    close(dir);
+    return result;
+}
+
 std::string FolderPath() {
     char path[PATH_MAX];
     if (getcwd(path, sizeof path) == nullptr) return "";
