@@ -27,6 +27,9 @@ const Command Commands[] = {
     {"reorder",   SetUpReorder, EntersFolder | ChangeLocked | Recovers,   "put every level of a set in a new order"},
     {"export",    SetUpExport,  EntersFolder | ReadLocked,                "write the layout files as text, one line per row"},
     {"import",    SetUpImport,  EntersFolder | ChangeLocked | Recovers,   "rebuild the layout files from that text"},
+    {"history",   SetUpHistory, EntersFolder | ReadLocked,                "list the changes kept in the set's history, newest first"},
+    {"undo",      SetUpUndo,    EntersFolder | ChangeLocked | Recovers,   "take back the newest change still in effect"},
+    {"redo",      SetUpRedo,    EntersFolder | ChangeLocked | Recovers,   "make again the change the newest undo took back"},
     {nullptr, nullptr, 0, nullptr},
 };
 const int CommandCount = static_cast<int>(std::size(Commands)) - 1;

@@ -71,6 +71,9 @@ void SayMade(const char* command, const levels::SetChange& change, bool quiet) {
     for (const auto& w : change.writes) count(w.file);
     for (const auto& r : change.replaces) count(r.file);
     for (const auto& r : change.renames) count(r.from);
+    for (const auto& l : change.lengths) count(l.file);
+    for (const auto& name : change.creates) count(name);
+    for (const auto& name : change.removes) count(name);
     std::fprintf(stderr, "kbm %s: %s: %zu %s changed\n", command, levels::ShownText(change.what).c_str(), files.size(),
                  files.size() == 1 ? "file" : "files");
 }

@@ -251,6 +251,11 @@ std::string DiffJson(const DiffSide& a, const DiffSide& b, const SetDiff& diff) 
 
 const LayoutImage& LayoutOf(const DiffSide& side, int layout) { return layout == 0 ? side.start : side.finish; }
 
+std::string DiffReport(const DiffSide& a, const DiffSide& b, platform::ground::ColourDepth depth) {
+    const SetDiff diff = CompareSides(a, b);
+    return diff.Equal() ? "" : DiffText(a, b, diff, depth);
+}
+
 SetDiff CompareSides(const DiffSide& a, const DiffSide& b) {
     SetDiff diff;
     const long na = a.Levels(), nb = b.Levels();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "batch/diff_side.h"
+#include "platform/ground/colours.h"
 
 namespace batch {
 
@@ -36,6 +37,8 @@ struct SetDiff {
 };
 
 SetDiff CompareSides(const DiffSide& a, const DiffSide& b);
+// The text kbm diff prints for the two sides; empty when they are equal.
+std::string DiffReport(const DiffSide& a, const DiffSide& b, platform::ground::ColourDepth depth);
 
 // The side's layout: 0 start, 1 finish.
 const LayoutImage& LayoutOf(const DiffSide& side, int layout);

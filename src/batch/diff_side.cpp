@@ -102,6 +102,11 @@ int ReadTextSide(const std::string& name, DiffSide& side) {
 
 }  // namespace
 
+void SetSideLayouts(DiffSide& side, const std::string& start, const std::string& finish) {
+    SetLayout(side.start, "start", start);
+    SetLayout(side.finish, "end", finish);
+}
+
 int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side) {
     side.name = TextName(name);
     side.shown = levels::ShownText(side.name);

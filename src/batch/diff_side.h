@@ -20,6 +20,9 @@ struct DiffSide {
 // set's lock shared), a text as `kbm export` writes it, "-" for such a text on the standard input, or
 // /dev/null (git's name for a side that is not there) for a set of no levels. 0, or 2 after saying
 // on stderr why it cannot be read (with noWait: a change under way).
+// A side made of two layout files' bytes.
+void SetSideLayouts(DiffSide& side, const std::string& start, const std::string& finish);
+
 int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side);
 
 }  // namespace batch

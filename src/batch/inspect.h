@@ -20,6 +20,11 @@ int SetUpCheck(int argc, char** argv, Call& call);
 int SetUpShow(int argc, char** argv, Call& call);
 int SetUpAtlas(int argc, char** argv, Call& call);
 int SetUpDiff(int argc, char** argv, Call& call);
+int SetUpHistory(int argc, char** argv, Call& call);
+
+// The commands that take changes back and make them again (history.cpp).
+int SetUpUndo(int argc, char** argv, Call& call);
+int SetUpRedo(int argc, char** argv, Call& call);
 
 // One finding of `kbm check`. level and row 0 when the finding is about the whole file.
 struct Finding {

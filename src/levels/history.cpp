@@ -164,10 +164,19 @@ void PruneHistory() {
     if (first > 0) platform::FlushFolderIn(HistoryFolder);
 }
 
+// A redo puts undo and redo where they stood before the undo it takes back; an undo of every entry
+// after one, where they stood right after that one.
 HistoryState StateOf(const std::vector<HistoryEntry>& entries) {
     HistoryState state;
+    std::vector<std::pair<uint32_t, HistoryState>> before;  // as each entry found them
+    auto stateBefore = [&](uint32_t number) {
+        for (const auto& [n, s] : before)
+            if (n >= number) return s;
+        return state;
+    };
     for (const HistoryEntry& entry : entries) {
         if (!entry.problem.empty()) continue;
+        before.emplace_back(entry.number, state);
         const HistoryRecord& record = entry.journal.record;
         switch (record.kind) {
             case HistoryRecord::Kind::Change:
@@ -179,10 +188,14 @@ HistoryState StateOf(const std::vector<HistoryEntry>& entries) {
                     if (!state.done.empty() && state.done.back() == target) state.done.pop_back();
                 state.undone.push_back(entry.number);
                 break;
+            case HistoryRecord::Kind::UndoTo:
+                if (!record.targets.empty())
+                    state = stateBefore(*std::min_element(record.targets.begin(), record.targets.end()));
+                state.undone.push_back(entry.number);
+                break;
             case HistoryRecord::Kind::Redo:
                 if (!record.targets.empty() && !state.undone.empty() && state.undone.back() == record.targets.front())
-                    state.undone.pop_back();
-                state.done.push_back(entry.number);
+                    state = stateBefore(record.targets.front());
                 break;
         }
     }

@@ -154,7 +154,7 @@ std::string Unsound(const Journal& journal) {
         if (std::string why = UnsoundFile(journal.files, i); !why.empty()) return why;
     const HistoryRecord& record = journal.record;
     if (record.kept) {
-        if (record.kind > HistoryRecord::Kind::Redo) return "its record is of no kind kbm writes";
+        if (record.kind > HistoryRecord::Kind::UndoTo) return "its record is of no kind kbm writes";
         for (const FileAfter& a : record.after)
             if (!PlainName(a.name) || a.size < Absent) return "its record names " + named(a.name) + " wrongly";
         for (std::size_t i = 0; i < record.images.size(); ++i)

@@ -92,7 +92,8 @@ struct HistoryRecord {
     uint32_t number = 0;
     int64_t time = 0;  // seconds since 1970
     std::string user;
-    enum class Kind : uint8_t { Change, Undo, Redo } kind = Kind::Change;
+    // UndoTo: every entry after one taken back, the set made as it was right after that one.
+    enum class Kind : uint8_t { Change, Undo, Redo, UndoTo } kind = Kind::Change;
     std::vector<uint32_t> targets;    // the entries an undo or a redo takes back, newest first
     std::vector<FileAfter> after;     // each file the change wrote
     std::vector<JournalFile> images;  // files replaced whole, as they were before (Absent: not there)
