@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "levels/history.h"
 #include "levels/level_commands.h"
 #include "levels/prompts.h"
 #include "levels/row_codec.h"
@@ -41,6 +42,9 @@ bool AskLayoutFile() {
     const int locked = LockSet(false);
     if (locked != 0) FileError(-locked, "lock", ".");
     if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
+    // Before any row is asked for: the change must be able to leave its entry.
+    if (KeepHistory)
+        if (const HistoryProblem problem = HistoryFolderProblem(); problem.error != 0) HistoryRefused(problem);
     const bool there = FindEntry(FileName.View()).found;
     if (there) {
         OpenLayoutFile(LevelFile, FileName.View());

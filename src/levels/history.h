@@ -32,6 +32,8 @@ struct HistoryProblem {
     std::string reason;
 };
 HistoryProblem HistoryFolderProblem();
+// The run-time error report of a change refused for its history, before anything is written.
+[[noreturn]] void HistoryRefused(const HistoryProblem& problem);
 
 // Readies a change's record: the folder made where there is none, the next number, the time and the
 // user. The folder's problem when it cannot hold the entry.

@@ -123,6 +123,12 @@ inline Snapshot TakeSnapshot(const std::string& dir = ".") {
 // kbm's history folder and its entries gone, as in a set that never had a change.
 inline void RemoveHistory(const std::string& dir = ".") {
     const std::string folder = dir + "/KBMHIST";
+    struct stat st;
+    // A link or a file in its place goes itself: never what a link leads to.
+    if (lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        unlink(folder.c_str());
+        return;
+    }
     for (const auto& name : EntryNames(folder)) std::remove((folder + "/" + name).c_str());
     rmdir(folder.c_str());
 }
