@@ -11,8 +11,10 @@
 
 #include "batch/inspect.h"
 #include "batch/options.h"
+#include "levels/history.h"
 #include "levels/set_change.h"
 #include "levels/shown_text.h"
+#include "platform/files.h"
 
 namespace batch {
 
@@ -337,6 +339,25 @@ void PrintLines(const std::vector<Finding>& findings) {
     }
 }
 
+// The history folder, where there is one: a folder that refuses every change is an error, an entry
+// that cannot be used a warning (undo stops at it).
+void CheckHistory(std::vector<Finding>& findings) {
+    if (!platform::StampOf(levels::HistoryFolder).exists) return;
+    const levels::HistoryProblem problem = levels::HistoryFolderProblem();
+    if (problem.error != 0) {
+        findings.push_back({levels::HistoryFolder, 0, 0, true,
+                            problem.reason + "; every change of the set is refused until it is dealt with"});
+        return;
+    }
+    std::vector<levels::HistoryEntry> entries;
+    levels::ReadHistory(entries);
+    for (const levels::HistoryEntry& e : entries)
+        if (!e.problem.empty())
+            findings.push_back({std::string(levels::HistoryFolder) + "/" + e.name, 0, 0, false,
+                                "a history entry that cannot be used (" + e.problem +
+                                "); undo and redo do not reach past it"});
+}
+
 // The whole check, under the set's lock until its findings are out.
 int CheckLocked(const SetNames& names, bool json, bool strict) {
     LevelSet set;
@@ -346,6 +367,7 @@ int CheckLocked(const SetNames& names, bool json, bool strict) {
         set.journal.Found() ? levels::InspectJournal() : levels::JournalReport();
 
     std::vector<Finding> findings = CheckSet(set, journal);
+    CheckHistory(findings);
     bool failed = false;
     for (Finding& f : findings) {
         if (strict) f.error = true;

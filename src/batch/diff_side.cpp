@@ -12,6 +12,7 @@
 #include "batch/layout_text.h"
 #include "batch/options.h"
 #include "batch/whole_file.h"
+#include "levels/history_undo.h"
 #include "levels/shown_text.h"
 #include "platform/files.h"
 
@@ -27,8 +28,58 @@ void SetLayout(LayoutImage& layout, const std::string& name, const std::string& 
     if (!layout.rows.empty()) std::memcpy(layout.rows.data(), bytes.data(), layout.rows.size() * levels::LayoutRowSize);
 }
 
+// A point of a set's history: the layout files as they were before entry `entry` (after it with
+// `after`), every entry from the newest down to it taken back in memory. 0, or 2 when said why not.
+int HistoryPoint(const DiffSide& side, uint32_t entry, bool after, LevelSet& set) {
+    std::vector<levels::HistoryEntry> entries;
+    levels::ReadHistory(entries);
+    bool found = false;
+    std::vector<const levels::HistoryEntry*> back;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        if (e->number == entry) found = e->problem.empty();
+        if (e->number < entry || (after && e->number == entry)) break;
+        if (!e->problem.empty()) {
+            std::fprintf(stderr, "kbm diff: %s: entry %u of the history cannot be used: %s\n", side.shown.c_str(),
+                         e->number, e->problem.c_str());
+            return 2;
+        }
+        back.push_back(&*e);
+    }
+    if (!found) {
+        std::fprintf(stderr, "kbm diff: %s: the history of the set has no entry %u (kbm history lists them)\n",
+                     side.shown.c_str(), entry);
+        return 2;
+    }
+    const levels::TakeBack plan = levels::PlanTakeBack(back, true, false);
+    if (!plan.problem.empty()) {
+        std::fprintf(stderr, "kbm diff: %s: %s\n", side.shown.c_str(), plan.problem.c_str());
+        return 2;
+    }
+    for (FileImage* file : {&set.start.file, &set.finish.file}) {
+        const auto then = plan.then.find(file->name);
+        if (then == plan.then.end()) continue;
+        file->bytes = then->second.bytes;
+        file->size = static_cast<long>(file->bytes.size());
+    }
+    return 0;
+}
+
+// "DIR@N" or "DIR@N+": a history point of the set in DIR, where DIR is a folder and the whole name is not.
+bool HistoryPointName(const std::string& name, std::string& folder, uint32_t& entry, bool& after) {
+    const std::size_t at = name.rfind('@');
+    if (at == std::string::npos || at == 0 || platform::KindOf(name) != platform::EntryKind::None) return false;
+    std::string number = name.substr(at + 1);
+    after = !number.empty() && number.back() == '+';
+    if (after) number.pop_back();
+    if (number.empty() || number.size() > 8 || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    folder = name.substr(0, at);
+    entry = static_cast<uint32_t>(std::stoul(number));
+    return entry > 0 && platform::KindOf(folder) == platform::EntryKind::Folder;
+}
+
 // A set's folder: both layout files under the set's lock, shared. The current folder is left as it was.
-int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side) {
+int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, DiffSide& side, uint32_t entry = 0,
+                   bool after = false) {
     char here[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr) {
         std::fprintf(stderr, "kbm diff: the current folder: %s\n", std::strerror(errno));
@@ -44,6 +95,8 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
         ReadLock lock("diff", noWait);
         status = lock.Status();
         if (status == 0) ReadLevelSet(set, names, false);
+        if (status == 0 && entry != 0 && set.start.file.Found() && set.finish.file.Found())
+            status = HistoryPoint(side, entry, after, set);
     }
     if (chdir(here) != 0) {
         std::fprintf(stderr, "kbm diff: back to the current folder: %s\n", std::strerror(errno));
@@ -74,6 +127,10 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
     if (status != 0) return status;
     side.start = set.start;
     side.finish = set.finish;
+    if (entry != 0) {
+        SetLayout(side.start, set.start.file.name, set.start.file.bytes);
+        SetLayout(side.finish, set.finish.file.name, set.finish.file.bytes);
+    }
     return 0;
 }
 
@@ -116,6 +173,10 @@ int ReadDiffSide(const std::string& name, const SetNames& names, bool noWait, Di
         return 0;
     }
     if (name != "-" && platform::KindOf(name) == platform::EntryKind::Folder) return ReadFolderSide(name, names, noWait, side);
+    std::string folder;
+    uint32_t entry = 0;
+    bool after = false;
+    if (HistoryPointName(name, folder, entry, after)) return ReadFolderSide(folder, names, noWait, side, entry, after);
     return ReadTextSide(name, side);
 }
 
