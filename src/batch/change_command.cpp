@@ -87,7 +87,7 @@ int ReportChange(const char* command, const levels::ChangeResult& result, const 
     }
     if (result.operation == "history") {
         std::fprintf(stderr, "kbm %s: the history of changes cannot be kept: %s; %s\n", command,
-                     levels::HistoryFolderProblem().reason.c_str(), words.nothing);
+                     levels::LastHistoryProblem().reason.c_str(), words.nothing);
         return 1;
     }
     if (words.strangerTold && result.error == EEXIST && result.operation == "create") {

@@ -42,9 +42,6 @@ bool AskLayoutFile() {
     const int locked = LockSet(false);
     if (locked != 0) FileError(-locked, "lock", ".");
     if (platform::StampOf(JournalName).exists) FileError(EEXIST, "create", JournalName);
-    // Before any row is asked for: the change must be able to leave its entry.
-    if (KeepHistory)
-        if (const HistoryProblem problem = HistoryFolderProblem(); problem.error != 0) HistoryRefused(problem);
     const bool there = FindEntry(FileName.View()).found;
     if (there) {
         OpenLayoutFile(LevelFile, FileName.View());
@@ -55,6 +52,9 @@ bool AskLayoutFile() {
         const int writable = typed.find('/') == std::string::npos ? platform::FolderWritable() : -EINVAL;
         if (writable != 0) FileError(-writable, "create", typed);
     }
+    // Before any row is asked for: the change must be able to leave its entry.
+    if (KeepHistory)
+        if (const HistoryProblem problem = HistoryFolderProblem(); problem.error != 0) HistoryRefused(problem);
     ShareSetLock(true);
     return there;
 }

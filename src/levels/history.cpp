@@ -73,13 +73,20 @@ HistoryProblem HistoryFolderProblem() {
     return {};
 }
 
+namespace {
+HistoryProblem Last;
+}  // namespace
+
+HistoryProblem LastHistoryProblem() { return Last; }
+
 HistoryProblem ReadyHistory(HistoryRecord& record) {
+    Last = {};
     HistoryProblem problem = HistoryFolderProblem();
-    if (problem.error != 0) return problem;
+    if (problem.error != 0) return Last = problem;
     std::vector<std::string> names;
     if (!platform::StampOf(HistoryFolder).exists) {
         const int made = platform::MakeFolder(HistoryFolder);
-        if (made != 0) return Problem(-made, std::string("the history folder cannot be made: ") + std::strerror(-made));
+        if (made != 0) return Last = Problem(-made, std::string("the history folder cannot be made: ") + std::strerror(-made));
     } else {
         platform::ReadFolderIn(HistoryFolder, names);
     }
@@ -88,7 +95,7 @@ HistoryProblem ReadyHistory(HistoryRecord& record) {
         uint32_t number;
         if (EntryNumber(name, number)) last = std::max(last, number);
     }
-    if (last >= 99999999) return Problem(EOVERFLOW, std::string(HistoryFolder) + " has run out of entry numbers");
+    if (last >= 99999999) return Last = Problem(EOVERFLOW, std::string(HistoryFolder) + " has run out of entry numbers");
     record.kept = true;
     record.number = last + 1;
     record.time = static_cast<int64_t>(std::time(nullptr));

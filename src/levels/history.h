@@ -38,6 +38,8 @@ HistoryProblem HistoryFolderProblem();
 // Readies a change's record: the folder made where there is none, the next number, the time and the
 // user. The folder's problem when it cannot hold the entry.
 HistoryProblem ReadyHistory(HistoryRecord& record);
+// Why the last ReadyHistory refused, for the report of the change it stopped.
+HistoryProblem LastHistoryProblem();
 
 struct HistoryEntry {
     uint32_t number = 0;

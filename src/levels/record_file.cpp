@@ -76,14 +76,14 @@ void FileError(int number, const char* operation, const std::string& name) {
 void HistoryRefused(const HistoryProblem& problem) {
     const std::string place = std::string("history of ") + HistoryFolder;
     const std::string advice = "kbm: the history of changes cannot be kept: " + problem.reason +
-                               "; nothing was changed; make the folder hold kbm's history (or move " + HistoryFolder +
-                               " away), and run kbm again";
+                               "; the level set is as it was before the change; make the folder hold kbm's history (or "
+                               "move " + HistoryFolder + " away), and run kbm again";
     screen::RunTimeError(problem.error, place.c_str(), advice.c_str());
 }
 
 // The report of a change that failed says whether the set is as it was or is put back at the next start.
 void ChangeError(const ChangeResult& result) {
-    if (result.operation == "history") HistoryRefused(HistoryFolderProblem());
+    if (result.operation == "history") HistoryRefused(LastHistoryProblem());
     char place[200];
     const std::string name = result.file == "." ? std::string("the current folder") : result.file;
     std::snprintf(place, sizeof place, "%s of %s", result.operation.c_str(), name.c_str());

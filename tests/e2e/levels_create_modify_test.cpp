@@ -2,6 +2,9 @@
 // and a missing name is refused.
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "kbm_e2e.h"
 
 namespace e2e {
@@ -77,6 +80,35 @@ TEST(E2eCreateModify, ALevelIsCreatedInANewFileAndThenModified) {
     s.SendKey("Enter");  // F: finish
     ASSERT_TRUE(s.WaitExit(Patience));
     EXPECT_EQ(s.ExitStatus(), 0);
+
+    // Both commands are in the history: undo takes the Modify back, then the Create, which removes
+    // the file it made; redo makes the Create again.
+    const std::string undo = "cd '" + s.Dir() + "' && '" KBM_BINARY "' undo -q";
+    ASSERT_EQ(std::system(undo.c_str()), 0);
+    ASSERT_TRUE(s.ReadFile("LEVELS", &stored));
+    std::string created;
+    for (const auto& row : NewLevel) created += Record(row.stored);
+    EXPECT_EQ(stored, created);
+    ASSERT_EQ(std::system(undo.c_str()), 0);
+    EXPECT_TRUE(s.Files().empty());
+    ASSERT_EQ(std::system(("cd '" + s.Dir() + "' && '" KBM_BINARY "' redo -q").c_str()), 0);
+    ASSERT_TRUE(s.ReadFile("LEVELS", &stored));
+    EXPECT_EQ(stored, created);
+}
+
+// A history folder kbm cannot keep its entries in stops a Create at its file prompt, before any row.
+TEST(E2eCreateModify, AHistoryFolderNotKbmsEndsACreateBeforeAnyRow) {
+    Options options;
+    options.files = {{"KBMHIST", "not a folder"}};
+    Session s(options);
+    ASSERT_TRUE(StartAtMainScreen(s));
+    ASSERT_TRUE(Command(s, "C"));
+    ASSERT_TRUE(s.WaitForText(NameRow, NameCol, "KB", Patience)) << s.Dump();
+    s.SendKey("Enter");
+    ASSERT_TRUE(s.WaitExit(Patience)) << s.Dump();
+    EXPECT_EQ(s.ExitStatus(), ENOTDIR);
+    EXPECT_TRUE(s.ScreenContains("Runtime error 20 at history of KBMHIST.")) << s.Dump();
+    EXPECT_TRUE(s.Files().empty()) << "KB is not made";
 }
 
 TEST(E2eCreateModify, RefusalsAreShownWhereTheUserLooks) {
