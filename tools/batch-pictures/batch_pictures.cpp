@@ -78,6 +78,21 @@ int main(int argc, char** argv) {
     }
     const std::string show = std::string(outputDir) + "/show-demo.svg";
     if (!ShowPicture(show)) return 1;
-    std::printf("%s\n%s\n", atlas.c_str(), show.c_str());
+    // A mistake kept in the history: a row of level 3 typed wrong, brought in by import; kbm diff
+    // draws the set before it against the set after it, from the history alone.
+    std::string text = batchrun::Kbm({"export"}).out;
+    const std::size_t level = text.find("level 3\n"), row = text.find('\n', level + 8) + 1;
+    if (level == std::string::npos || !setdir::WriteBytes("mistake.txt", text.replace(row, text.find('\n', row) - row, "WHWHWHWH SRRR")) ||
+        batchrun::Kbm({"import", "-q", "mistake.txt"}).status != 0) {
+        std::fputs("kbm_batch_pictures: the mistake could not be made\n", stderr);
+        return 1;
+    }
+    const std::string undo = std::string(outputDir) + "/undo-diff.svg";
+    const batchrun::Result drawn = batchrun::Kbm({"diff", "--svg", undo, ".@1", ".@1+"});
+    if (drawn.status != 1) {
+        std::fprintf(stderr, "kbm_batch_pictures: kbm diff: %s", drawn.err.c_str());
+        return 1;
+    }
+    std::printf("%s\n%s\n%s\n", atlas.c_str(), show.c_str(), undo.c_str());
     return 0;
 }
