@@ -67,10 +67,11 @@ run: run-deps
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)
-	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench kbm_journal_bench
+	cmake --build $(BUILD) -j $(JOBS) --target kbm_bench kbm_check_bench kbm_journal_bench kbm_history_bench
 	$(BUILD)/kbm_bench
 	$(BUILD)/kbm_check_bench
 	$(BUILD)/kbm_journal_bench
+	$(BUILD)/kbm_history_bench
 	bash bench/reorder-vs-swaps $(BUILD)
 
 sanitize: deps

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/level_set_dir.h"
+#include "levels/history.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
@@ -84,6 +85,8 @@ int main() {
     setdir::WriteBytes("KBMOVE9.DAT", std::string(3000, '9'));
     const levels::SetChange change = SwapChange();
     fake::Reset();
+    // The journal alone: the history's own cost is kbm_history_bench's to measure.
+    levels::KeepHistory = false;
 
     long flushes[2] = {}, bytes[2] = {}, operations[2] = {};
     std::vector<double> ms[2];
