@@ -43,7 +43,7 @@ int RunLocked(const Command& command, const Call& call) {
     }
     if ((command.steps & ChangeLocked) != 0) {
         ChangeLock lock(command.name);
-        if (!lock.Held()) return 1;
+        if (!lock.Held()) return lock.Status();
         if ((command.steps & Recovers) != 0 && !call.dryRun)
             if (const int status = Recover()) return status;
         return work();

@@ -17,6 +17,7 @@ namespace batch {
 ChangeLock::ChangeLock(const char* command) {
     const int error = levels::LockSet(false);
     held_ = error == 0;
+    status_ = held_ ? 0 : error == -EWOULDBLOCK ? 1 : 2;
     if (error == -EWOULDBLOCK)
         std::fprintf(stderr, "kbm %s: another kbm is working on the set in this folder; nothing changed\n", command);
     else if (error != 0)
@@ -132,8 +133,9 @@ int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool qu
                 const std::function<OrderPlan(const SetImage&)>& plan) {
     LevelSet set;
     ReadLevelSet(set, names, false);
-    if (!ReportUnreadable(set, command) || !NoJournal(set, command)) return 2;
-    if (!ScoreFilesFound(set, command) || !DistinctFiles(set, command, true)) return 1;
+    // A file that cannot be read is trouble (2); a set half changed, or files named twice, a refusal (1).
+    if (!ReportUnreadable(set, command) || !ScoreFilesFound(set, command)) return 2;
+    if (!NoJournal(set, command) || !DistinctFiles(set, command, true)) return 1;
     OrderPlan planned = plan(ImageOf(set));
     RefuseOddMoveFiles(planned);
     if (!planned.refusal.empty()) {

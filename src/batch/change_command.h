@@ -17,9 +17,12 @@ public:
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
     bool Held() const { return held_; }
+    // When not held, the exit status: 1 for a set another kbm is changing, 2 for a lock that failed.
+    int Status() const { return status_; }
 
 private:
     bool held_ = false;
+    int status_ = 0;
 };
 
 // Puts the set back from a change that did not finish; 0 to go on, else the exit status: 1 for a

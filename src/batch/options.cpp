@@ -123,6 +123,22 @@ void SetNameOptions(Options& options, SetNames& names, bool scores) {
     if (scores) options.Value("--scores", "NAME", names.scores);
 }
 
+void FolderOption(Options& options, std::string& folder) {
+    options.Value("--dir", "DIR", folder, Options::HelpOnly);
+}
+
+int FolderTwice(const Options& options) { return options.Usage("a folder given twice, with --dir and as DIR"); }
+
+int TakeFolder(const Options& options, std::vector<std::string>& operands, std::size_t fixed, std::string& folder,
+               const char* tooMany) {
+    if (operands.size() > fixed + 1) return options.Usage(tooMany);
+    if (operands.size() <= fixed) return -1;
+    if (!folder.empty()) return FolderTwice(options);
+    folder = operands.back();
+    operands.pop_back();
+    return -1;
+}
+
 bool EnterFolder(const char* command, const std::string& folder) {
     if (folder.empty() || chdir(folder.c_str()) == 0) return true;
     std::fprintf(stderr, "kbm %s: %s: %s\n", command, levels::ShownText(folder).c_str(), std::strerror(errno));

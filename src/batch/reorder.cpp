@@ -28,6 +28,7 @@ constexpr char ReorderHelp[] =
     "  -q             say nothing of a change that was made\n"
     "  --file FILE    read the order from FILE\n"
     "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
 
@@ -97,16 +98,20 @@ int SetUpReorder(int argc, char** argv, Call& call) {
     options.Flag("-q", call.quiet);
     SetNameOptions(options, names, true);
     options.Value("--file", "FILE", file, Options::HelpOnly);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     std::string list;
-    std::size_t folder = 0;
     if (file.empty()) {
-        if (operands.empty() || operands.size() > 2) return options.Usage("a list of levels and at most a folder, please");
+        if (operands.empty()) return options.Usage("a list of levels and at most a folder, please");
+        if (const int status = TakeFolder(options, operands, 1, call.folder, "a list of levels and at most a folder, please");
+            status >= 0)
+            return status;
         list = operands[0];
-        folder = 1;
     } else {
-        if (operands.size() > 1) return options.Usage("with --file, at most a folder, please");
+        if (const int status = TakeFolder(options, operands, 0, call.folder, "with --file, at most a folder, please");
+            status >= 0)
+            return status;
         if (const int status = ReadOrderFile(file, list); status >= 0) return status;
     }
     std::string why;
@@ -116,7 +121,6 @@ int SetUpReorder(int argc, char** argv, Call& call) {
         std::fprintf(stderr, "kbm reorder: %s: %s\n", levels::ShownText(file).c_str(), levels::EscapedText(why).c_str());
         return 1;
     }
-    if (operands.size() > folder) call.folder = operands[folder];
     call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order] {
         return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); });
     };
