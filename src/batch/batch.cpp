@@ -63,7 +63,7 @@ int RunSteps(const Command& command, const Call& call) {
 std::shared_ptr<LevelSet> ReadSetLocked(Call& call, const SetNames& names) {
     const auto set = std::make_shared<LevelSet>();
     call.locked = [set, names] {
-        ReadLevelSet(*set, names, false);
+        ReadLevelSetByName(*set, names);
         return -1;
     };
     return set;

@@ -130,9 +130,12 @@ void RefuseOddMoveFiles(OrderPlan& planned) {
 }  // namespace
 
 int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool quiet,
-                const std::function<OrderPlan(const SetImage&)>& plan) {
+                const std::function<OrderPlan(const SetImage&)>& plan, const std::vector<int>* moved) {
     LevelSet set;
-    ReadLevelSet(set, names, false);
+    if (moved != nullptr)
+        ReadLevelSetByName(set, names, *moved);
+    else
+        ReadLevelSet(set, names, false);
     // A file that cannot be read is trouble (2); a set half changed, or files named twice, a refusal (1).
     if (!ReportUnreadable(set, command) || !ScoreFilesFound(set, command)) return 2;
     if (!NoJournal(set, command) || !DistinctFiles(set, command, true)) return 1;

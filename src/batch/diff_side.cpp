@@ -43,7 +43,7 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
     {
         ReadLock lock("diff", noWait);
         status = lock.Status();
-        if (status == 0) ReadLevelSet(set, names, false);
+        if (status == 0) ReadLevelSetByName(set, names);
     }
     if (chdir(here) != 0) {
         std::fprintf(stderr, "kbm diff: back to the current folder: %s\n", std::strerror(errno));

@@ -120,7 +120,7 @@ int ReplaceLayouts(const Import& import, const LevelSet& set) {
 // The work under the lock, after the recovery.
 int ImportLocked(const Import& import) {
     LevelSet set;
-    ReadLevelSet(set, import.names, false);
+    ReadLevelSetByName(set, import.names);
     if (!NoJournal(set, "import") || !DistinctFiles(set, "import", false)) return 1;
     for (const LayoutImage* layout : {&set.start, &set.finish})
         if (const int status = CheckWritable(*layout, import.dryRun)) return status;

@@ -1,4 +1,5 @@
 // kbm reorder LIST [DIR] and kbm reorder --file FILE [DIR]: a whole new order in one change.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -121,8 +122,18 @@ int SetUpReorder(int argc, char** argv, Call& call) {
         std::fprintf(stderr, "kbm reorder: %s: %s\n", levels::ShownText(file).c_str(), levels::EscapedText(why).c_str());
         return 1;
     }
-    call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order] {
-        return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); });
+    // The levels that change place, and the places they go to: only their move files are looked for.
+    std::vector<int> moved;
+    for (std::size_t place = 1; place <= order.size(); ++place)
+        if (order[place - 1] != static_cast<int>(place)) {
+            moved.push_back(order[place - 1]);
+            moved.push_back(static_cast<int>(place));
+        }
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order, moved] {
+        return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); },
+                           &moved);
     };
     return -1;
 }
