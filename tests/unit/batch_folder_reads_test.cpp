@@ -166,3 +166,19 @@ TEST_F(BatchFolderReadsTest, ALevelWithoutAMoveFileIsLookedForInTheFolderOnce) {
 }
 
 }  // namespace
+
+// Found by name, a layout file named again in other letters is the same file on a disk that ignores
+// case (here a link of that name stands for it): refused as one file named for two, nothing changed.
+TEST_F(BatchFolderReadsTest, OneFileNamedTwiceInOtherLettersIsRefused) {
+    WriteSet(NamedSet());
+    ASSERT_EQ(symlink("KBSTART.DAT", "kbstart.dat"), 0);
+    const Snapshot before = setdir::TakeSnapshot();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"swap", "--finish", "kbstart.dat", "1", "2"}, {"import", "--finish", "kbstart.dat", "set.txt"}}) {
+        SCOPED_TRACE(args[0]);
+        fake::ResetFiles();
+        EXPECT_EQ(RunCommand(args[0] == "swap" ? batch::RunSwap : batch::RunImport, args), 1);
+        EXPECT_EQ(fake::FolderReads, 0);
+        EXPECT_TRUE(setdir::TakeSnapshot() == before);
+    }
+}
