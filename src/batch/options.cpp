@@ -129,10 +129,15 @@ void FolderOption(Options& options, std::string& folder) {
 
 int FolderTwice(const Options& options) { return options.Usage("a folder given twice, with --dir and as DIR"); }
 
+bool LevelLike(const std::string& operand) {
+    return operand.find_first_of("0123456789") != std::string::npos &&
+           operand.find_first_not_of("0123456789,-") == std::string::npos;
+}
+
 int TakeFolder(const Options& options, std::vector<std::string>& operands, std::size_t fixed, std::string& folder,
-               const char* tooMany) {
-    if (operands.size() > fixed + 1) return options.Usage(tooMany);
+               const char* tooMany, bool levels) {
     if (operands.size() <= fixed) return -1;
+    if (operands.size() > fixed + 1 || (levels && LevelLike(operands.back()))) return options.Usage(tooMany);
     if (!folder.empty()) return FolderTwice(options);
     folder = operands.back();
     operands.pop_back();

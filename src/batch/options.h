@@ -49,9 +49,13 @@ void SetNameOptions(Options& options, SetNames& names, bool scores);
 // operand, or --dir DIR (told in the help, the usage line shows DIR).
 void FolderOption(Options& options, std::string& folder);
 // DIR from the operands, when there is one more than the `fixed` ones the command takes first; a
-// folder given twice, or more operands than that, is a usage error. -1 to go on, else the status.
+// folder given twice, or more operands than that, is a usage error. With `levels`, the command takes
+// levels, and a last operand that is a level or a range is no folder (one more is too many; a folder
+// of such a name is given as ./7 or with --dir). -1 to go on, else the status.
 int TakeFolder(const Options& options, std::vector<std::string>& operands, std::size_t fixed, std::string& folder,
-               const char* tooMany);
+               const char* tooMany, bool levels = false);
+// Digits, "-" and "," only: a level, a range or a list of them, never a folder.
+bool LevelLike(const std::string& operand);
 // The usage error of a folder given both as DIR and with --dir.
 int FolderTwice(const Options& options);
 

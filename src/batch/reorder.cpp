@@ -105,10 +105,13 @@ int SetUpReorder(int argc, char** argv, Call& call) {
     std::string list;
     if (file.empty()) {
         if (operands.empty()) return options.Usage("a list of levels and at most a folder, please");
-        if (const int status = TakeFolder(options, operands, 1, call.folder, "a list of levels and at most a folder, please");
-            status >= 0)
-            return status;
-        list = operands[0];
+        // The list may come in pieces ("3,1,2 4-6"); a last piece that is no level or range is the folder.
+        if (operands.size() > 1 && !LevelLike(operands.back())) {
+            if (!call.folder.empty()) return FolderTwice(options);
+            call.folder = operands.back();
+            operands.pop_back();
+        }
+        for (const std::string& piece : operands) list += piece + ",";
     } else {
         if (const int status = TakeFolder(options, operands, 0, call.folder, "with --file, at most a folder, please");
             status >= 0)

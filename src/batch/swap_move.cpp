@@ -52,7 +52,7 @@ int SetUpTwoLevels(const char* command, const char* operandsText, const char* he
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() < 2) return options.Usage("two levels and at most a folder, please");
-    if (const int status = TakeFolder(options, operands, 2, call.folder, "two levels and at most a folder, please");
+    if (const int status = TakeFolder(options, operands, 2, call.folder, "two levels and at most a folder, please", true);
         status >= 0)
         return status;
     const int a = LevelArgument(operands[0]), b = LevelArgument(operands[1]);

@@ -101,6 +101,7 @@ const Case Cases[] = {
     {{"swap", "1", "2", "nosuch"}, Fixture::Demo, 2},
     {{"swap", "1", "2", ".", "."}, Fixture::Demo, 2},
     {{"swap", "--dir", ".", "1", "2", "."}, Fixture::Demo, 2},
+    {{"swap", "1", "2", "3"}, Fixture::Demo, 2},  // a third level, not a folder (one named 3: ./3 or --dir 3)
     // move
     {{"move", "1", "3"}, Fixture::Demo, 0},
     {{"move", "1", "3", "."}, Fixture::Demo, 0},
@@ -109,10 +110,14 @@ const Case Cases[] = {
     {{"move", "--dry-run", "1", "3"}, Fixture::Interrupted, 1},
     {{"move", "1", "3"}, Fixture::NoScoreboard, 2},
     {{"move", "x", "3"}, Fixture::Demo, 2},
+    {{"move", "1", "3", "4"}, Fixture::Demo, 2},
     // reorder
     {{"reorder", "6-1"}, Fixture::Demo, 0},
     {{"reorder", "6-1", "."}, Fixture::Demo, 0},
     {{"reorder", "--dir", ".", "--file", "order.txt"}, Fixture::Damaged, 0},
+    {{"reorder", "2,1", "3-6"}, Fixture::Demo, 0},  // the list in pieces
+    {{"reorder", "2,1", "3-6", "."}, Fixture::Demo, 0},
+    {{"reorder", "2,1", "3-5"}, Fixture::Demo, 1},
     {{"reorder", "1,2"}, Fixture::Demo, 1},
     {{"reorder", "--file", "order.txt"}, Fixture::Demo, 1},  // a line that is no level
     {{"reorder", "6-1"}, Fixture::Busy, 1},
