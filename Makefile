@@ -50,10 +50,14 @@ test: build
 quoted_set := $(if $(SET),'$(subst ','\'',$(value SET))')
 # A SET that is no folder kbm can work in is refused before anything is built, in tools/run-demo's
 # one line on stderr (it passes $(shell) by) and nothing more: every error of make's own adds a line
-# of make's, so the refusal leaves make's status at 0.
+# of make's, so make is turned into a question (-q), which runs nothing and ends with status 1
+# without a word.
 ifneq ($(SET),)
 ifneq ($(filter run,$(MAKECMDGOALS)),)
 set_refused := $(shell bash tools/run-demo --check-set $(quoted_set) || echo refused)
+ifneq ($(set_refused),)
+MAKEFLAGS += -q
+endif
 endif
 endif
 
