@@ -48,22 +48,30 @@ test: build
 
 # SET as one shell word, whatever it holds (make does not expand a $ in it either).
 quoted_set := $(if $(SET),'$(subst ','\'',$(value SET))')
-# A SET that is no folder kbm can work in is refused before anything is built, in one line.
+# A SET that is no folder kbm can work in is refused before anything is built, in tools/run-demo's
+# one line on stderr (it passes $(shell) by) and nothing more: every error of make's own adds a line
+# of make's, so make is turned into a question (-q), which runs nothing and ends with status 1
+# without a word.
 ifneq ($(SET),)
 ifneq ($(filter run,$(MAKECMDGOALS)),)
-set_problem := $(shell bash tools/run-demo --check-set $(quoted_set) 2>&1 >/dev/null)
-ifneq ($(set_problem),)
-$(error $(set_problem))
+set_refused := $(shell bash tools/run-demo --check-set $(quoted_set) || echo refused)
+ifneq ($(set_refused),)
+MAKEFLAGS += -q
 endif
 endif
 endif
 
+ifeq ($(set_refused),)
 # Only kbm and the demo generator, one line per step; a build error is shown in full.
 run: run-deps
 	@[ -f $(BUILD)/CMakeCache.txt ] || bash tools/step "Configuring the build in $(BUILD)/" \
 	  cmake -S . -B $(BUILD) $(call generator,$(BUILD)) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	@bash tools/step "Building kbm" cmake --build $(BUILD) -j $(JOBS) --target kbm kbm_demo
 	@bash tools/run-demo $(BUILD) $(DEMO_DIR) $(quoted_set)
+else
+run:
+	@:
+endif
 
 bench: build
 	@bash tools/ensure-packages $(BENCH_PACKAGES)

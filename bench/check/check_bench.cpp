@@ -1,7 +1,9 @@
 // kbm check on a full level set in a folder of 100 000 other files, side by side with cat of the
 // set's files (the least any reader of them must do) and with ls -f of the folder (the least a
 // reader that finds files under any spelling must add), all measured in this run. With strace
-// there, also how often kbm check opened each file and read the folder.
+// there, also how often kbm check opened each file and read the folder. Then show, export and swap,
+// which open the set's files by name and need no listing, each beside cat of the files it reads,
+// and check beside cat + ls -f, in turn in one loop.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +96,54 @@ bool Measure(const std::vector<std::string>& setFiles, Times& times) {
     return true;
 }
 
+// One command of the crowded folder beside what it must at least do.
+struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> files;  // what cat reads for it
+    bool listing;                    // it must see every entry: measured against cat + ls -f
+    double goal;                     // the ratio it should stay within
+    std::vector<double> kbm, cat;
+};
+
+// Every row's kbm and cat, and one ls -f, in turn on each run, so that all meet the same state of
+// the machine. False, said, when a run failed.
+bool MeasureRows(std::vector<Row>& rows, double& list) {
+    std::vector<double> lists;
+    for (int run = 0; run < Runs; ++run) {
+        for (Row& row : rows) {
+            Clock::time_point t0 = Clock::now();
+            const batchrun::Result k = batchrun::Kbm(row.args);
+            row.kbm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            t0 = Clock::now();
+            const batchrun::Result c = batchrun::RunProgram("cat", row.files);
+            row.cat.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (k.status != 0 || !k.err.empty() || c.status != 0) {
+                std::fprintf(stderr, "bench: kbm %s ended with %d (cat %d)\n%s", row.name, k.status, c.status,
+                             k.err.c_str());
+                return false;
+            }
+        }
+        const Clock::time_point t0 = Clock::now();
+        if (batchrun::RunProgram("ls", {"-f"}).status != 0) return false;
+        lists.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    list = Median(lists);
+    return true;
+}
+
+void PrintRows(const std::vector<Row>& rows, double list) {
+    std::printf("  show, export and swap beside cat of the files each reads, check beside cat + ls -f (%.2f ms), "
+                "in turn on each of %d runs (medians):\n", list, Runs);
+    for (const Row& row : rows) {
+        const double kbm = Median(row.kbm), cat = Median(row.cat);
+        const double ratio = kbm / (cat + (row.listing ? list : 0));
+        std::printf("    kbm %-7s %8.2f ms   %-9s %8.2f ms   ratio %5.2f (goal <= %.1f: %s)\n", row.name, kbm,
+                    row.listing ? "cat+ls -f" : "cat", cat + (row.listing ? list : 0), ratio, row.goal,
+                    ratio <= row.goal ? "met" : "NOT met");
+    }
+}
+
 void Print(const char* folder, const Times& t) {
     std::printf("  %s:\n", folder);
     std::printf("    kbm check %8.2f ms   cat %8.2f ms   ls -f %8.2f ms   kbm/cat %6.2f   kbm/(cat + ls -f) %5.2f\n",
@@ -124,6 +174,22 @@ int main() {
     Print("the set alone in its folder", alone);
     Print("with 100000 other files in the folder", crowded);
 
+    const std::vector<std::string> read = {"KBSTART.DAT", "KBEND.DAT", "KBSCR.DAT", "KBBEST.DAT"};
+    std::vector<std::string> swapped = read;
+    swapped.push_back("KBMOVE1.DAT");
+    swapped.push_back("KBMOVE2.DAT");
+    std::vector<Row> rows = {
+        {"show", {"show"}, read, false, 2.0, {}, {}},
+        {"export", {"export"}, read, false, 2.0, {}, {}},
+        {"swap", {"swap", "-q", "1", "2"}, swapped, false, 2.0, {}, {}},
+        // The same reads and plan without the writes and their flushes, which cat does not make.
+        {"swap -n", {"swap", "--dry-run", "1", "2"}, swapped, false, 2.0, {}, {}},
+        {"check", {"check"}, setFiles, true, 1.2, {}, {}},
+    };
+    double list = 0;
+    if (!MeasureRows(rows, list)) return 1;
+    PrintRows(rows, list);
+
     // How often each file was opened and the folder read, from the system calls themselves.
     if (batchrun::RunProgram("strace", {"-V"}).status == 0) {
         const batchrun::Result trace =
@@ -146,6 +212,22 @@ int main() {
                     opens.size(), most, listings, OtherFiles + static_cast<int>(setFiles.size()));
         if (trace.status != 0) std::fprintf(stderr, "check bench: strace ended with %d\n", trace.status);
         unlink("trace.txt");
+        // The others read no folder; a swap's flushes are the journal's, which a crash needs.
+        for (const Row& row : rows) {
+            if (row.listing) continue;
+            std::vector<std::string> args = {"-f", "-e", "trace=getdents64,fsync,fdatasync", "-o", "trace.txt", KBM_BINARY};
+            args.insert(args.end(), row.args.begin(), row.args.end());
+            batchrun::RunProgram("strace", args);
+            const std::string calls = setdir::ReadBytes("trace.txt");
+            int reads = 0, flushes = 0;
+            for (std::size_t at = 0, end; (end = calls.find('\n', at)) != std::string::npos; at = end + 1) {
+                const std::string line = calls.substr(at, end - at);
+                if (line.find("getdents64(") != std::string::npos) ++reads;
+                if (line.find("fsync(") != std::string::npos || line.find("fdatasync(") != std::string::npos) ++flushes;
+            }
+            std::printf("  kbm %-7s getdents64 calls: %d, flushes: %d\n", row.name, reads, flushes);
+            unlink("trace.txt");
+        }
     } else {
         std::printf("  (strace is not installed: open and listing counts not measured)\n");
     }

@@ -82,15 +82,14 @@ int SetUpAtlas(int argc, char** argv, Call& call) {
     Options options("atlas", "OUT.svg [DIR]", AtlasHelp);
     SetNames names;
     SetNameOptions(options, names, false);
-    options.Value("--dir", "DIR", call.folder, Options::HelpOnly);
+    FolderOption(options, call.folder);
     options.Flag("--no-wait", call.noWait);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.empty() || operands.size() > 2) return options.Usage(operands.empty() ? "no picture named" : "a picture and at most a folder, please");
-    if (operands.size() == 2) {
-        if (!call.folder.empty()) return options.Usage("a folder given twice, with --dir and as DIR");
-        call.folder = operands[1];
-    }
+    if (operands.empty()) return options.Usage("no picture named");
+    if (const int status = TakeFolder(options, operands, 1, call.folder, "a picture and at most a folder, please");
+        status >= 0)
+        return status;
     std::string out = operands[0];
     // Only a picture's name is written to, so that a slip of the keyboard cannot overwrite a level file.
     if (out != "-" && !EndsWithSvg(out)) return options.Usage("\"" + levels::ShownText(out) + "\" does not end in .svg");

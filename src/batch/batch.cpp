@@ -46,7 +46,7 @@ int RunLocked(const Command& command, const Call& call) {
     }
     if ((command.steps & ChangeLocked) != 0) {
         ChangeLock lock(command.name);
-        if (!lock.Held()) return 1;
+        if (!lock.Held()) return lock.Status();
         if ((command.steps & Recovers) != 0 && !call.dryRun)
             if (const int status = Recover()) return status;
         return work();
@@ -66,7 +66,7 @@ int RunSteps(const Command& command, const Call& call) {
 std::shared_ptr<LevelSet> ReadSetLocked(Call& call, const SetNames& names) {
     const auto set = std::make_shared<LevelSet>();
     call.locked = [set, names] {
-        ReadLevelSet(*set, names, false);
+        ReadLevelSetByName(*set, names);
         return -1;
     };
     return set;

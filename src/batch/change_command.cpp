@@ -2,6 +2,8 @@
 // change applied, and one report of a change that failed.
 #include "batch/change_command.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -18,6 +20,7 @@ namespace batch {
 ChangeLock::ChangeLock(const char* command) {
     const int error = levels::LockSet(false);
     held_ = error == 0;
+    status_ = held_ ? 0 : error == -EWOULDBLOCK ? 1 : 2;
     if (error == -EWOULDBLOCK)
         std::fprintf(stderr, "kbm %s: another kbm is working on the set in this folder; nothing changed\n", command);
     else if (error != 0)
@@ -45,12 +48,26 @@ bool NoJournal(const LevelSet& set, const char* command) {
     return false;
 }
 
+namespace {
+
+// Two names of one entry: the same name, or, found by name on a disk that ignores case, names that
+// differ in case only and lead to the same file.
+bool SameFile(const FileImage& a, const FileImage& b) {
+    if (!a.Found() || !b.Found()) return false;
+    if (a.name == b.name) return true;
+    if (strcasecmp(a.name.c_str(), b.name.c_str()) != 0) return false;
+    const platform::EntryStamp x = platform::StampOfTarget(a.name), y = platform::StampOfTarget(b.name);
+    return x.exists && y.exists && x.device == y.device && x.inode == y.inode;
+}
+
+}  // namespace
+
 bool DistinctFiles(const LevelSet& set, const char* command, bool all) {
     const FileImage* files[] = {&set.start.file, &set.finish.file, &set.scores.file, &set.best.file};
     const int count = all ? 4 : 2;
     for (int i = 0; i < count; ++i)
         for (int k = i + 1; k < count; ++k)
-            if (files[i]->Found() && files[i]->name == files[k]->name) {
+            if (SameFile(*files[i], *files[k])) {
                 std::fprintf(stderr, "kbm %s: %s is named for two files of the set (%s and %s); nothing changed\n",
                              command, levels::ShownText(files[i]->name).c_str(),
                              levels::ShownText(files[i]->asked).c_str(), levels::ShownText(files[k]->asked).c_str());
@@ -138,11 +155,15 @@ void RefuseOddMoveFiles(OrderPlan& planned) {
 }  // namespace
 
 int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool quiet,
-                const std::function<OrderPlan(const SetImage&)>& plan) {
+                const std::function<OrderPlan(const SetImage&)>& plan, const std::vector<int>* moved) {
     LevelSet set;
-    ReadLevelSet(set, names, false);
-    if (!ReportUnreadable(set, command) || !NoJournal(set, command)) return 2;
-    if (!ScoreFilesFound(set, command) || !DistinctFiles(set, command, true)) return 1;
+    if (moved != nullptr)
+        ReadLevelSetByName(set, names, *moved);
+    else
+        ReadLevelSet(set, names, false);
+    // A file that cannot be read is trouble (2); a set half changed, or files named twice, a refusal (1).
+    if (!ReportUnreadable(set, command) || !ScoreFilesFound(set, command)) return 2;
+    if (!NoJournal(set, command) || !DistinctFiles(set, command, true)) return 1;
     OrderPlan planned = plan(ImageOf(set));
     RefuseOddMoveFiles(planned);
     if (!planned.refusal.empty()) {

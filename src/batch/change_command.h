@@ -2,6 +2,7 @@
 // before their work, the checks of a set before a change, and the report of a change that failed.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "batch/level_set.h"
 #include "batch/order_plan.h"
@@ -17,9 +18,12 @@ public:
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;
     bool Held() const { return held_; }
+    // When not held, the exit status: 1 for a set another kbm is changing, 2 for a lock that failed.
+    int Status() const { return status_; }
 
 private:
     bool held_ = false;
+    int status_ = 0;
 };
 
 // Puts the set back from a change that did not finish; 0 to go on, else the exit status: 1 for a
@@ -50,9 +54,11 @@ void SayMade(const char* command, const levels::SetChange& change, bool quiet);
 int ReportChange(const char* command, const levels::ChangeResult& result, const ChangeWords& words);
 
 // Everything a changing command does under the lock once it knows the new order: read, plan, apply
-// (or print the plan on a dry run).
+// (or print the plan on a dry run). With `moved`, the levels whose move files the order can rename,
+// the set is read by name (the folder listed only for a name not found so); without, the folder is
+// listed.
 int ChangeOrder(const char* command, const SetNames& names, bool dryRun, bool quiet,
-                const std::function<OrderPlan(const SetImage&)>& plan);
+                const std::function<OrderPlan(const SetImage&)>& plan, const std::vector<int>* moved = nullptr);
 
 // What planning needs of a set that was read.
 SetImage ImageOf(const LevelSet& set);

@@ -29,6 +29,7 @@ constexpr const char* CheckHelp =
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "  --json         the findings as a JSON array of {file, level, row, severity, text}\n"
     "  --strict       warnings count as errors\n"
     "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
@@ -391,10 +392,11 @@ int SetUpCheck(int argc, char** argv, Call& call) {
     options.Flag("--json", json);
     options.Flag("--strict", strict);
     options.Flag("--no-wait", call.noWait, Options::HelpOnly);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() > 1) return options.Usage("more than one folder given");
-    if (!operands.empty()) call.folder = operands[0];
+    if (const int status = TakeFolder(options, operands, 0, call.folder, "more than one folder given"); status >= 0)
+        return status;
     call.locked = [names, json, strict] { return CheckLocked(names, json, strict); };
     return -1;
 }

@@ -94,7 +94,7 @@ int ReadFolderSide(const std::string& name, const SetNames& names, bool noWait, 
     {
         ReadLock lock("diff", noWait);
         status = lock.Status();
-        if (status == 0) ReadLevelSet(set, names, false);
+        if (status == 0) ReadLevelSetByName(set, names);
         if (status == 0 && entry != 0 && set.start.file.Found() && set.finish.file.Found())
             status = HistoryPoint(side, entry, after, set);
     }

@@ -32,9 +32,10 @@ constexpr char ExportHelp[] =
     "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
-    "Exit status: 0 done, 1 a row does not decode or a change under way (--no-wait), 2 bad arguments or a\n"
-    "file that cannot be read.\n";
+    "Exit status: 0 done, 1 a row does not decode, a change under way (--no-wait) or one that did not\n"
+    "finish, 2 bad arguments or a file that cannot be read.\n";
 
 // Reports each row that does not decode, in the words of kbm check; true when there is one.
 bool ReportDamaged(const std::string& name, const std::string& bytes, const SectionText& section) {
@@ -85,7 +86,7 @@ int ExportSet(const LevelSet& set, bool raw) {
                      "kbm export: %s: a change of the set did not finish; any kbm command that changes the set "
                      "(or kbm itself) puts it back first\n",
                      set.journal.name.c_str());
-        return 2;
+        return 1;
     }
     bool damaged = false;
     std::string texts[2];
@@ -108,9 +109,14 @@ int SetUpExport(int argc, char** argv, Call& call) {
     options.Flag("--raw", raw);
     options.Flag("--no-wait", call.noWait);
     SetNameOptions(options, names, false);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     if (operands.size() > 1) return options.Usage("one folder or one layout file, please");
+    if (!operands.empty() && !call.folder.empty())
+        return platform::KindOf(operands[0]) == platform::EntryKind::File
+                   ? options.Usage("a folder with --dir, or one layout file, please")
+                   : FolderTwice(options);
     if (!operands.empty() && platform::KindOf(operands[0]) == platform::EntryKind::File) {
         SetUpFileExport(operands[0], raw, call);
         return -1;

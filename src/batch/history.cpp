@@ -28,6 +28,7 @@ const char HistoryHelp[] =
     "folder KBMHIST, newest first: number, local date and time, user, what it was, the files it touched.\n"
     "\"[undo]\" marks each change that kbm undo takes back, the first of them next; \"[redo]\" the undo\n"
     "that kbm redo makes again. The newest 50 changes are kept, in 8 MiB at most.\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "  --json        one object for each entry, newest first\n"
     "  --no-wait     a change under way is told (status 1) instead of waited for\n"
     "Exit status: 0 listed, 1 a change under way (--no-wait), 2 the history cannot be read.\n";
@@ -37,6 +38,7 @@ const char UndoHelp[] =
     "which the history records too: each file comes back as it was before the change. A file changed\n"
     "since the change left it (by hand, or by the game) stops the undo, which then changes nothing.\n"
     "Repeated, it steps further back; kbm redo makes again what it took back.\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "  --to N        take back every entry after entry N, newest first, as one change: the set as it\n"
     "                was right after entry N (kbm diff DIR@N+ DIR shows the difference)\n"
     "  --force       take the change back even over a file changed since, and say which bytes it writes\n"
@@ -47,6 +49,7 @@ const char UndoHelp[] =
 const char RedoHelp[] =
     "Makes again the change that the newest kbm undo of the set in DIR took back (any other change\n"
     "since ends what redo can make), as one change of its own, which the history records too.\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "  --force       make it even over a file changed since, and say which bytes it writes\n"
     "  --dry-run     show what would change, as kbm diff shows it, and change nothing\n"
     "  -q            say nothing of a change that was made\n"
@@ -228,13 +231,14 @@ int SetUpTakeBack(const char* command, const char* help, bool redo, int argc, ch
     if (!redo) options.Value("--to", "N", to);
     options.Flag("-q", call.quiet);
     SetNameOptions(options, names, false);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() > 1) return options.Usage("more than one folder given");
+    if (const int status = TakeFolder(options, operands, 0, call.folder, "more than one folder given"); status >= 0)
+        return status;
     uint32_t entry = 0;
     if (!to.empty() && !EntryArgument(to, entry))
         return options.Usage("--to takes the number of an entry, as kbm history lists it");
-    if (!operands.empty()) call.folder = operands[0];
     call.locked = [command, redo, entry, force, dryRun = call.dryRun, quiet = call.quiet, names] {
         return TakeBackLocked(command, redo, entry, force, dryRun, quiet, names);
     };
@@ -248,10 +252,11 @@ int SetUpHistory(int argc, char** argv, Call& call) {
     bool json = false;
     options.Flag("--json", json);
     options.Flag("--no-wait", call.noWait, Options::HelpOnly);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() > 1) return options.Usage("more than one folder given");
-    if (!operands.empty()) call.folder = operands[0];
+    if (const int status = TakeFolder(options, operands, 0, call.folder, "more than one folder given"); status >= 0)
+        return status;
     call.locked = [json] { return HistoryLocked(json); };
     return -1;
 }

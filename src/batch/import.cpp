@@ -35,6 +35,7 @@ constexpr char ImportHelp[] =
     "  --empty        take a text with no level: both layout files become empty\n"
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
     "Exit status: 0 done, 1 bad lines in FILE or refused, 2 bad arguments or a file that cannot be read or written.\n";
 
@@ -119,9 +120,8 @@ int ReplaceLayouts(const Import& import, const LevelSet& set) {
 // The work under the lock, after the recovery.
 int ImportLocked(const Import& import) {
     LevelSet set;
-    ReadLevelSet(set, import.names, false);
-    if (!NoJournal(set, "import")) return 2;
-    if (!DistinctFiles(set, "import", false)) return 1;
+    ReadLevelSetByName(set, import.names);
+    if (!NoJournal(set, "import") || !DistinctFiles(set, "import", false)) return 1;
     for (const LayoutImage* layout : {&set.start, &set.finish})
         if (const int status = CheckWritable(*layout, import.dryRun)) return status;
     const long oldLevels = std::max(set.start.Levels(), set.finish.Levels());
@@ -146,9 +146,13 @@ int SetUpImport(int argc, char** argv, Call& call) {
     options.Flag("-q", import->quiet);
     options.Flag("--empty", import->empty);
     SetNameOptions(options, import->names, false);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.empty() || operands.size() > 2) return options.Usage("a text file and at most a folder, please");
+    if (operands.empty()) return options.Usage("a text file and at most a folder, please");
+    if (const int status = TakeFolder(options, operands, 1, call.folder, "a text file and at most a folder, please");
+        status >= 0)
+        return status;
     import->file = operands[0];
 
     // The text is read and checked before the set is touched.
@@ -163,7 +167,6 @@ int SetUpImport(int argc, char** argv, Call& call) {
         std::fprintf(stderr, "kbm import: nothing written\n");
         return 1;
     }
-    if (operands.size() > 1) call.folder = operands[1];
     call.dryRun = import->dryRun;
     call.locked = [import] { return ImportLocked(*import); };
     return -1;

@@ -13,6 +13,7 @@ using levels::LevelSet;
 using levels::MoveFileEntry;
 using levels::MoveFileLevel;
 using levels::ReadLevelSet;
+using levels::ReadLevelSetByName;
 using levels::ScoreboardImage;
 using levels::SetNames;
 

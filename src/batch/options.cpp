@@ -123,6 +123,27 @@ void SetNameOptions(Options& options, SetNames& names, bool scores) {
     if (scores) options.Value("--scores", "NAME", names.scores);
 }
 
+void FolderOption(Options& options, std::string& folder) {
+    options.Value("--dir", "DIR", folder, Options::HelpOnly);
+}
+
+int FolderTwice(const Options& options) { return options.Usage("a folder given twice, with --dir and as DIR"); }
+
+bool LevelLike(const std::string& operand) {
+    return operand.find_first_of("0123456789") != std::string::npos &&
+           operand.find_first_not_of("0123456789,-") == std::string::npos;
+}
+
+int TakeFolder(const Options& options, std::vector<std::string>& operands, std::size_t fixed, std::string& folder,
+               const char* tooMany, bool levels) {
+    if (operands.size() <= fixed) return -1;
+    if (operands.size() > fixed + 1 || (levels && LevelLike(operands.back()))) return options.Usage(tooMany);
+    if (!folder.empty()) return FolderTwice(options);
+    folder = operands.back();
+    operands.pop_back();
+    return -1;
+}
+
 bool EnterFolder(const char* command, const std::string& folder) {
     if (folder.empty() || chdir(folder.c_str()) == 0) return true;
     std::fprintf(stderr, "kbm %s: %s: %s\n", command, levels::ShownText(folder).c_str(), std::strerror(errno));

@@ -45,6 +45,20 @@ private:
 // The options that name the set's files: --start and --finish, with `scores` --scores too.
 void SetNameOptions(Options& options, SetNames& names, bool scores);
 
+// The set's folder, given the same way to every command that works on one set: DIR, the last
+// operand, or --dir DIR (told in the help, the usage line shows DIR).
+void FolderOption(Options& options, std::string& folder);
+// DIR from the operands, when there is one more than the `fixed` ones the command takes first; a
+// folder given twice, or more operands than that, is a usage error. With `levels`, the command takes
+// levels, and a last operand that is a level or a range is no folder (one more is too many; a folder
+// of such a name is given as ./7 or with --dir). -1 to go on, else the status.
+int TakeFolder(const Options& options, std::vector<std::string>& operands, std::size_t fixed, std::string& folder,
+               const char* tooMany, bool levels = false);
+// Digits, "-" and "," only: a level, a range or a list of them, never a folder.
+bool LevelLike(const std::string& operand);
+// The usage error of a folder given both as DIR and with --dir.
+int FolderTwice(const Options& options);
+
 // Makes `folder` the current one (an empty name: stays); false, said on stderr, when it cannot.
 bool EnterFolder(const char* command, const std::string& folder);
 

@@ -1,4 +1,5 @@
 // kbm reorder LIST [DIR] and kbm reorder --file FILE [DIR]: a whole new order in one change.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr char ReorderHelp[] =
     "  -q             say nothing of a change that was made\n"
     "  --file FILE    read the order from FILE\n"
     "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
 
@@ -97,16 +99,23 @@ int SetUpReorder(int argc, char** argv, Call& call) {
     options.Flag("-q", call.quiet);
     SetNameOptions(options, names, true);
     options.Value("--file", "FILE", file, Options::HelpOnly);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
     std::string list;
-    std::size_t folder = 0;
     if (file.empty()) {
-        if (operands.empty() || operands.size() > 2) return options.Usage("a list of levels and at most a folder, please");
-        list = operands[0];
-        folder = 1;
+        if (operands.empty()) return options.Usage("a list of levels and at most a folder, please");
+        // The list may come in pieces ("3,1,2 4-6"); a last piece that is no level or range is the folder.
+        if (operands.size() > 1 && !LevelLike(operands.back())) {
+            if (!call.folder.empty()) return FolderTwice(options);
+            call.folder = operands.back();
+            operands.pop_back();
+        }
+        for (const std::string& piece : operands) list += piece + ",";
     } else {
-        if (operands.size() > 1) return options.Usage("with --file, at most a folder, please");
+        if (const int status = TakeFolder(options, operands, 0, call.folder, "with --file, at most a folder, please");
+            status >= 0)
+            return status;
         if (const int status = ReadOrderFile(file, list); status >= 0) return status;
     }
     std::string why;
@@ -116,9 +125,18 @@ int SetUpReorder(int argc, char** argv, Call& call) {
         std::fprintf(stderr, "kbm reorder: %s: %s\n", levels::ShownText(file).c_str(), levels::EscapedText(why).c_str());
         return 1;
     }
-    if (operands.size() > folder) call.folder = operands[folder];
-    call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order] {
-        return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); });
+    // The levels that change place, and the places they go to: only their move files are looked for.
+    std::vector<int> moved;
+    for (std::size_t place = 1; place <= order.size(); ++place)
+        if (order[place - 1] != static_cast<int>(place)) {
+            moved.push_back(order[place - 1]);
+            moved.push_back(static_cast<int>(place));
+        }
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    call.locked = [names, dryRun = call.dryRun, quiet = call.quiet, order, moved] {
+        return ChangeOrder("reorder", names, dryRun, quiet, [&](const SetImage& set) { return PlanReorder(set, order); },
+                           &moved);
     };
     return -1;
 }

@@ -106,7 +106,7 @@ int SetUpShow(int argc, char** argv, Call& call) {
     bool plain = false;
     std::string when = "auto";
     SetNameOptions(*options, names, false);
-    options->Value("--dir", "DIR", call.folder, Options::HelpOnly);
+    FolderOption(*options, call.folder);
     options->Flag("--plain", plain);
     options->Value("--color", "WHEN", when);
     options->Flag("--no-wait", call.noWait);
@@ -117,7 +117,7 @@ int SetUpShow(int argc, char** argv, Call& call) {
     // (nor "-", which names no folder here).
     if (!operands.empty() && operands.back().find_first_not_of("0123456789") != std::string::npos &&
         operands.back() != "-") {
-        if (!call.folder.empty()) return options->Usage("a folder given twice, with --dir and as DIR");
+        if (!call.folder.empty()) return FolderTwice(*options);
         call.folder = operands.back();
         operands.pop_back();
     }

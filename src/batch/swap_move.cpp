@@ -1,4 +1,5 @@
 // kbm swap A B [DIR] and kbm move FROM TO [DIR]: two levels, then the folder.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr char SwapHelp[] =
     "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
     "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
     "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
 
@@ -34,25 +36,34 @@ constexpr char MoveHelp[] =
     "  --dry-run      print the planned writes and renames, change nothing\n"
     "  -q             say nothing of a change that was made\n"
     "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+    "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
     "\n"
     "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n";
 
+// `span`: every level from one to the other changes place (a move), else only the two (a swap).
 int SetUpTwoLevels(const char* command, const char* operandsText, const char* help, int argc, char** argv, Call& call,
-                   OrderPlan (*plan)(const SetImage&, int, int)) {
+                   OrderPlan (*plan)(const SetImage&, int, int), bool span) {
     Options options(command, operandsText, help);
     SetNames names;
     options.Flag("--dry-run", call.dryRun);
     options.Flag("-q", call.quiet);
     SetNameOptions(options, names, true);
+    FolderOption(options, call.folder);
     std::vector<std::string> operands;
     if (const int status = options.Parse(argc, argv, operands); status >= 0) return status;
-    if (operands.size() < 2 || operands.size() > 3) return options.Usage("two levels and at most a folder, please");
+    if (operands.size() < 2) return options.Usage("two levels and at most a folder, please");
+    if (const int status = TakeFolder(options, operands, 2, call.folder, "two levels and at most a folder, please", true);
+        status >= 0)
+        return status;
     const int a = LevelArgument(operands[0]), b = LevelArgument(operands[1]);
     for (int i = 0; i < 2; ++i)
         if ((i == 0 ? a : b) == 0) return options.Usage("\"" + operands[i] + "\" is not a level from 1 to 99");
-    if (operands.size() > 2) call.folder = operands[2];
-    call.locked = [command, names, dryRun = call.dryRun, quiet = call.quiet, plan, a, b] {
-        return ChangeOrder(command, names, dryRun, quiet, [&](const SetImage& set) { return plan(set, a, b); });
+    // Only the move files of the levels that change place are looked for.
+    std::vector<int> moved;
+    for (int level = std::min(a, b); level <= std::max(a, b); ++level)
+        if (span || level == a || level == b) moved.push_back(level);
+    call.locked = [command, names, dryRun = call.dryRun, quiet = call.quiet, plan, a, b, moved] {
+        return ChangeOrder(command, names, dryRun, quiet, [&](const SetImage& set) { return plan(set, a, b); }, &moved);
     };
     return -1;
 }
@@ -70,11 +81,11 @@ int LevelArgument(const std::string& text) {
 }
 
 int SetUpSwap(int argc, char** argv, Call& call) {
-    return SetUpTwoLevels("swap", "A B [DIR]", SwapHelp, argc, argv, call, PlanSwap);
+    return SetUpTwoLevels("swap", "A B [DIR]", SwapHelp, argc, argv, call, PlanSwap, false);
 }
 
 int SetUpMove(int argc, char** argv, Call& call) {
-    return SetUpTwoLevels("move", "FROM TO [DIR]", MoveHelp, argc, argv, call, PlanMove);
+    return SetUpTwoLevels("move", "FROM TO [DIR]", MoveHelp, argc, argv, call, PlanMove, true);
 }
 
 int RunSwap(int argc, char** argv) { return RunCommand("swap", argc, argv); }

@@ -12,18 +12,53 @@
 
 #include "levels/row_entry.h"
 #include "levels/set_change.h"
+#include "platform/files.h"
 
 namespace levels {
 
 namespace {
 
+// The folder's entries for names: listed at once, or with `byName` each name looked for as it is
+// and the folder listed only at the first name not found so.
+class FolderNames {
+public:
+    explicit FolderNames(bool byName) : listed_(!byName) {
+        if (listed_) entries_ = ListFolder();
+    }
+    // The entry for `name`; with `listIfMissing` unset, a name not there as it is is looked for in
+    // any case only in a listing made for another name.
+    std::string EntryOf(std::string_view name, bool listIfMissing = true) {
+        // Only an entry of the folder itself: no path, not the folder or its parent.
+        if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return "";
+        if (!listed_ && platform::KindOf(std::string(name)) != platform::EntryKind::None) return std::string(name);
+        if (!listed_ && !listIfMissing) return "";
+        List();
+        return EntryFor(entries_, name);
+    }
+    // Whether `name` is there as it is, not listing the folder.
+    bool ThereAsIs(const std::string& name) const {
+        return listed_ ? std::find(entries_.begin(), entries_.end(), name) != entries_.end()
+                       : platform::KindOf(name) != platform::EntryKind::None;
+    }
+    void List() {
+        if (listed_) return;
+        entries_ = ListFolder();
+        listed_ = true;
+    }
+    bool Listed() const { return listed_; }
+    const std::vector<std::string>& Entries() const { return entries_; }
+
+private:
+    bool listed_;
+    std::vector<std::string> entries_;
+};
+
 // Reads a file, opened only to read (a set on a read-only disk can be checked), up to `most` bytes:
 // a layout file whole, of the scoreboard and the best scores no more than kbm ever reads of them.
 // A layout file larger than a change accepts is not read at all (EFBIG). An empty file is not read.
-void ReadFile(FileImage& image, const std::vector<std::string>& folder, std::string_view name, long most,
-              bool wholeOrNothing) {
+void ReadFile(FileImage& image, FolderNames& folder, std::string_view name, long most, bool wholeOrNothing) {
     image.asked = std::string(name);
-    image.name = EntryFor(folder, name);
+    image.name = folder.EntryOf(name);
     if (image.name.empty()) return;
     RecordFile file;
     image.error = -OpenRecordFileToRead(file, image.name, 1);
@@ -108,21 +143,25 @@ std::vector<const MoveFileEntry*> LevelSet::MoveFilesOf(int level) const {
     return found;
 }
 
-void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
+namespace {
+
+// The layout files, the scoreboard and the best scores.
+void ReadSetFiles(LevelSet& set, const SetNames& names, FolderNames& folder) {
     set = LevelSet();
     set.names = names;
-    set.folder = ListFolder();
-
-    ReadFile(set.start.file, set.folder, names.start, MostLayoutBytes, true);
+    ReadFile(set.start.file, folder, names.start, MostLayoutBytes, true);
     set.start.rows = RecordsOf<LayoutRow>(set.start.file.bytes);
-    ReadFile(set.finish.file, set.folder, names.finish, MostLayoutBytes, true);
+    ReadFile(set.finish.file, folder, names.finish, MostLayoutBytes, true);
     set.finish.rows = RecordsOf<LayoutRow>(set.finish.file.bytes);
-    ReadFile(set.scores.file, set.folder, names.scores, ScoreboardRecords * ScoreboardRecordSize, false);
+    ReadFile(set.scores.file, folder, names.scores, ScoreboardRecords * ScoreboardRecordSize, false);
     set.scores.records = RecordsOf<ScoreboardRecord>(set.scores.file.bytes);
-    ReadFile(set.best.file, set.folder, BestScoresName, BestScoresRecordSize, false);
+    ReadFile(set.best.file, folder, BestScoresName, BestScoresRecordSize, false);
     set.best.whole = set.best.file.bytes.size() >= sizeof set.best.record;
     if (set.best.whole) std::memcpy(&set.best.record, set.best.file.bytes.data(), sizeof set.best.record);
+}
 
+// Every move file of a listed folder, by level, then by name.
+void ListedMoveFiles(LevelSet& set, bool readMoveFiles) {
     for (const std::string& entry : set.folder) {
         int digits = 0;
         const int level = MoveFileLevel(entry, digits);
@@ -139,6 +178,58 @@ void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
     std::sort(set.moveFiles.begin(), set.moveFiles.end(), [](const MoveFileEntry& a, const MoveFileEntry& b) {
         return a.level != b.level ? a.level < b.level : a.file.name < b.file.name;
     });
+}
+
+}  // namespace
+
+void ReadLevelSetByName(LevelSet& set, const SetNames& names, const std::vector<int>& moveFileLevels) {
+    FolderNames folder(true);
+    ReadSetFiles(set, names, folder);
+    // A level's move file as the game names it, one digit or two ("KBMOVE7.DAT", "KBMOVE07.DAT").
+    std::vector<MoveFileEntry> found;
+    for (const int level : moveFileLevels) {
+        bool any = false;
+        for (int digits = level < 10 ? 1 : 2; digits <= 2 && level >= 1 && level <= 99; ++digits) {
+            char text[3];
+            std::snprintf(text, sizeof text, digits == 1 ? "%d" : "%02d", level);
+            const std::string name = MoveFileName(text);
+            if (!folder.ThereAsIs(name)) continue;
+            any = true;
+            MoveFileEntry m;
+            m.level = level;
+            m.levelText = text;
+            m.file.asked = m.file.name = name;
+            found.push_back(std::move(m));
+        }
+        // Another case of the name, or none: only the folder tells.
+        if (!any) folder.List();
+    }
+    if (folder.Listed()) {
+        set.folder = folder.Entries();
+        ListedMoveFiles(set, false);
+    } else {
+        std::sort(found.begin(), found.end(), [](const MoveFileEntry& a, const MoveFileEntry& b) {
+            return a.level != b.level ? a.level < b.level : a.file.name < b.file.name;
+        });
+        for (const MoveFileEntry& m : found)
+            if (std::find(set.folder.begin(), set.folder.end(), m.file.name) == set.folder.end())
+                set.folder.push_back(m.file.name);
+        set.moveFiles = std::move(found);
+    }
+    set.journal.asked = JournalName;
+    set.journal.name = folder.EntryOf(JournalName, false);
+    set.movesTemp.asked = MovesTempName;
+    set.movesTemp.name = folder.EntryOf(MovesTempName, false);
+    if (!folder.Listed())
+        for (const FileImage* file : {&set.journal, &set.movesTemp})
+            if (file->Found()) set.folder.push_back(file->name);
+}
+
+void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles) {
+    FolderNames folder(false);
+    ReadSetFiles(set, names, folder);
+    set.folder = folder.Entries();
+    ListedMoveFiles(set, readMoveFiles);
 
     set.journal.asked = JournalName;
     set.journal.name = EntryFor(set.folder, JournalName);

@@ -72,7 +72,8 @@ struct MoveFileEntry {
 
 struct LevelSet {
     SetNames names;
-    std::vector<std::string> folder;  // every entry, as listed
+    // Every entry, as listed; read by name without a listing, only the entries found by name.
+    std::vector<std::string> folder;
     LayoutImage start, finish;
     ScoreboardImage scores;
     BestScoresImage best;
@@ -91,6 +92,13 @@ struct LevelSet {
 // cannot be read keeps its error (EFBIG: a layout file larger than kbm handles). Move files are only
 // opened, to know they can be read, with readMoveFiles; their contents are the game's.
 void ReadLevelSet(LevelSet& set, const SetNames& names, bool readMoveFiles = true);
+// The same, each file opened by its name as given, the folder listed (once) only for a name not found
+// so, as the prompts find names: a folder of many files is not read for a set whose files are named
+// as given. Move files only of `moveFileLevels`, under both spellings, and not opened; a level with
+// neither spelling lists the folder, and then set.folder and the move files are the whole folder's,
+// as ReadLevelSet has them. The journal and MOVES.TMP are looked for as kbm writes them (a listing
+// made anyway finds them in any case); kbm's import temporaries are left to kbm check.
+void ReadLevelSetByName(LevelSet& set, const SetNames& names, const std::vector<int>& moveFileLevels = {});
 
 // The level a folder entry is the move file of, "KBMOVE" + one or two digits + ".DAT" in any case:
 // 0 to 99 (0 for KBMOVE0.DAT, which no level has), -1 for an entry that is none; `digits` 1 or 2.

@@ -24,6 +24,7 @@ struct HelpCase {
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
      "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "  --json         the findings as a JSON array of {file, level, row, severity, text}\n"
      "  --strict       warnings count as errors\n"
      "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
@@ -75,6 +76,7 @@ struct HelpCase {
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
      "  --scores NAME  the scoreboard file (default KBSCR.DAT)\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "\n"
      "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n"},
     {"move",
@@ -87,6 +89,7 @@ struct HelpCase {
      "  --dry-run      print the planned writes and renames, change nothing\n"
      "  -q             say nothing of a change that was made\n"
      "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "\n"
      "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n"},
     {"reorder",
@@ -103,6 +106,7 @@ struct HelpCase {
      "  -q             say nothing of a change that was made\n"
      "  --file FILE    read the order from FILE\n"
      "  --start, --finish, --scores NAME: the set's files, as for kbm swap\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "\n"
      "Exit status: 0 done, 1 refused (nothing changed), 2 bad arguments or a file that cannot be read or written.\n"},
     {"export",
@@ -119,9 +123,10 @@ struct HelpCase {
      "  --no-wait      while another kbm is changing the set, say so (status 1) instead of waiting\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "\n"
-     "Exit status: 0 done, 1 a row does not decode or a change under way (--no-wait), 2 bad arguments or a\n"
-     "file that cannot be read.\n"},
+     "Exit status: 0 done, 1 a row does not decode, a change under way (--no-wait) or one that did not\n"
+     "finish, 2 bad arguments or a file that cannot be read.\n"},
     {"import",
      "usage: kbm import [--dry-run] [-q] [--empty] [--start NAME] [--finish NAME] FILE [DIR]\n"
      "\n"
@@ -137,6 +142,7 @@ struct HelpCase {
      "  --empty        take a text with no level: both layout files become empty\n"
      "  --start NAME   the starting-layout file (default KBSTART.DAT)\n"
      "  --finish NAME  the finishing-layout file (default KBEND.DAT)\n"
+     "  DIR, --dir DIR the level set's folder (default: the current folder)\n"
      "\n"
      "Exit status: 0 done, 1 bad lines in FILE or refused, 2 bad arguments or a file that cannot be read or written.\n"},
 };

@@ -89,11 +89,11 @@ TEST_F(StepsDemoSet, ChangersPutTheSetBackFirstButNotOnADryRunAndReadersNever) {
     ASSERT_TRUE(setdir::WriteBytes("KBMJOURN.JNL", "KBMJOURN"));
     const std::string dryRun = ": KBMJOURN.JNL: a change of the set did not finish; run a command without --dry-run";
     const Case cases[] = {
-        {{"swap", "--dry-run", "1", "2"}, 2, "kbm swap" + dryRun, true},
-        {{"move", "--dry-run", "1", "2"}, 2, "kbm move" + dryRun, true},
-        {{"reorder", "--dry-run", "6-1"}, 2, "kbm reorder" + dryRun, true},
-        {{"import", "--dry-run", "set.txt"}, 2, "kbm import" + dryRun, true},
-        {{"export"}, 2, "kbm export: KBMJOURN.JNL: a change of the set did not finish; any kbm command", true},
+        {{"swap", "--dry-run", "1", "2"}, 1, "kbm swap" + dryRun, true},
+        {{"move", "--dry-run", "1", "2"}, 1, "kbm move" + dryRun, true},
+        {{"reorder", "--dry-run", "6-1"}, 1, "kbm reorder" + dryRun, true},
+        {{"import", "--dry-run", "set.txt"}, 1, "kbm import" + dryRun, true},
+        {{"export"}, 1, "kbm export: KBMJOURN.JNL: a change of the set did not finish; any kbm command", true},
         {{"check"}, 1, "", false},
         {{"show", "1"}, 0, "", false},
     };

@@ -199,7 +199,7 @@ TEST_F(SetOrderCrashTest, AnInterruptedChangeIsPutBackFirstAndADryRunLeavesItAlo
     for (const auto& dryRun : std::vector<std::vector<std::string>>{{"swap", "--dry-run", "1", "6"},
                                                                    {"import", "--dry-run", "set.txt"}}) {
         SCOPED_TRACE(dryRun[0]);
-        EXPECT_EQ(RunCommand(dryRun[0] == "swap" ? batch::RunSwap : batch::RunImport, dryRun), 2);
+        EXPECT_EQ(RunCommand(dryRun[0] == "swap" ? batch::RunSwap : batch::RunImport, dryRun), 1);
         EXPECT_TRUE(setdir::TakeSnapshot() == interrupted);
     }
     EXPECT_EQ(RunCommand(batch::RunSwap, {"swap", "1", "6"}), 0);
