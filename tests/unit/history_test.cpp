@@ -245,6 +245,35 @@ TEST_F(HistoryTest, TheNewest50EntriesAreKeptAndAChangeOfNoByteLeavesNone) {
     ASSERT_EQ(entries.size(), levels::MostHistoryEntries);
     EXPECT_EQ(entries.front().number, 4u);
     EXPECT_EQ(entries.back().number, 53u);
+    // The 54th change killed at each of its operations, the pruning's among them: the set as before
+    // with its 50 entries, or as after with the new entry newest (and the oldest gone, or still
+    // there where the pruning had not come to it).
+    const Snapshot full = Everything();
+    fake::ResetFiles();
+    ASSERT_EQ(Kbm("swap", {"1", "2"}), 0);
+    const long operations = fake::FileOperations;
+    const Snapshot after = setdir::TakeSnapshot();
+    for (long at = 1; at <= operations; ++at) {
+        SCOPED_TRACE("kill before operation " + std::to_string(at));
+        PutEverything(full);
+        fake::ResetFiles();
+        fake::FileFaults.crashAt = at;
+        fake::FileFaults.power = fake::PowerCut::DropUnflushed;
+        try {
+            Kbm("swap", {"1", "2"});
+        } catch (const fake::Crashed&) {
+        }
+        fake::ResetFiles();
+        levels::ResetSetChangeState();
+        levels::RecoverSet();
+        const bool made = setdir::TakeSnapshot() == after;
+        EXPECT_TRUE(made || SetOnly(Everything()) == SetOnly(full));
+        ASSERT_EQ(levels::ReadHistory(entries), 0);
+        EXPECT_EQ(entries.back().number, made ? 54u : 53u);
+        EXPECT_TRUE(entries.size() == 50 || (made && entries.size() == 51)) << entries.size();
+        EXPECT_TRUE(HistoryAgrees(entries.size()));
+    }
+    PutEverything(full);
     // The same rows written again change nothing, and leave no entry.
     levels::SetChange same;
     same.what = "Modify of level 1 in KBSTART.DAT";
