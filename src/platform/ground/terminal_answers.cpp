@@ -167,4 +167,18 @@ Answer DecodeAnswer(const InputEvent* events, std::size_t count, bool final, std
     }
 }
 
+std::size_t DecodeInput(const InputEvent* events, std::size_t count, bool final, bool answersDue, KeyFamily family,
+                        uint8_t heldMods, Answer& answer, PcKey& key) {
+    std::size_t used = 0;
+    answer = Answer::None;
+    if (answersDue && !final && count == 1 && At(events, 0) == 27) return 0;
+    answer = DecodeAnswer(events, count, final, used);
+    if (answer == Answer::Partial) {
+        answer = Answer::None;
+        return 0;
+    }
+    if (answer != Answer::None) return used;
+    return DecodeKey(events, count, final, family, heldMods, key);
+}
+
 }  // namespace platform::ground
