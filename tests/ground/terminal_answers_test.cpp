@@ -108,6 +108,52 @@ TEST(TerminalAnswers, KeysAreNoAnswers) {
     }
 }
 
+// The front of the input as an answer or as a key; an Esc ending a read waits for more only while
+// answers are due, and is the Esc key at the end of that wait.
+TEST(TerminalAnswers, InputIsAnAnswerOrAKey) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        bool due;          // answers are still due
+        std::size_t used;  // not final; 0: waits for more
+        Answer answer;
+        PcKey key;         // when no answer
+    };
+    const PcKey Esc{27, false, 0}, LetterA{'a', false, 0}, Up{72, true, 0}, None{0, false, 0};
+    const Case Cases[] = {
+        // name                               text                  due    used answer                   key
+        {"a lone Esc, nothing due",           U"\x1b",              false, 1,   Answer::None,            Esc},
+        {"a lone Esc, answers due",           U"\x1b",              true,  0,   Answer::None,            Esc},
+        {"Esc then a letter, answers due",    U"\x1b" U"a",          true,  2,   Answer::None,            {30, true, 8}},  // Alt+A
+        {"a letter, answers due",             U"a",                 true,  1,   Answer::None,            LetterA},
+        {"Up, answers due",                   U"\x1b[A",            true,  3,   Answer::None,            Up},
+        {"the device attributes",             U"\x1b[?62c",         true,  6,   Answer::DeviceAttributes, None},
+        {"kitty's flags after them",          U"\x1b[?1u",          false, 5,   Answer::KittyFlags,       None},
+        {"the device attributes, cut",        U"\x1b[?6",           true,  0,   Answer::None,            None},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<InputEvent> events = EventsOf(c.text);
+        Answer answer = Answer::Version;
+        PcKey key{};
+        EXPECT_EQ(DecodeInput(events.data(), events.size(), false, c.due, KeyFamily::Xterm, 0, answer, key), c.used);
+        if (c.used == 0) {
+            // At the end of the wait: an answer cut short is no answer, and a key is what it is.
+            const std::size_t used = DecodeInput(events.data(), events.size(), true, c.due, KeyFamily::Xterm, 0, answer, key);
+            EXPECT_EQ(used, c.key == None ? events.size() : 1u);
+            EXPECT_EQ(answer, Answer::None);
+            if (!(c.key == None)) {
+                EXPECT_EQ(key, c.key);
+            }
+            continue;
+        }
+        EXPECT_EQ(answer, c.answer);
+        if (c.answer == Answer::None) {
+            EXPECT_EQ(key, c.key);
+        }
+    }
+}
+
 TEST(TerminalAnswers, AnAnswerThatNeverEndsIsNotWaitedForPastItsLongest) {
     const std::vector<InputEvent> events = EventsOf(U"\x1b]11;" + std::u32string(300, U'a'));
     std::size_t used = 99;
