@@ -328,7 +328,7 @@ void TakeAnswer(Answer answer) {
         const ColourDepth depth = ChooseDepth(Term.Evidence);
         if (depth == Term.Caps.depth) return;
         InitRenderer(depth, Term.Evidence.terminfoColours);
-        CheckSize();  // everything drawn again in the new colours
+        RepaintAll();
     }
 }
 

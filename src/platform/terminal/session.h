@@ -32,6 +32,9 @@ void FlushOutput();
 void ShowScreen();
 void ApplySize(int rows, int cols);
 bool TooSmall();
+// Every cell written again over what the terminal shows, without clearing it first: new colours
+// never show a blank screen, however the terminal's reads cut the bytes.
+void RepaintAll();
 void AttachCells(const uint8_t* cells);
 void SetDisplayOn(bool on);
 void SetCursorWanted(bool visible);
