@@ -73,20 +73,23 @@ bool ProtocolKnown() {
     return Term.Family != KeyFamily::LinuxConsole && (Term.Replies.kittyKeyboard || Term.Replies.attributes);
 }
 
-// Pops what is pushed and, with `push`, pushes the protocol the answers call for: written and armed
+// Pops every push (popAll) and pushes the protocol the answers call for (push): written and armed
 // for the ending signals as one step, since a signal in between would leave a protocol on without
 // its pop, or pop one never pushed.
-void SetProtocols(bool push) {
+void ChangeProtocols(bool popAll, bool push) {
     FlushOutput();  // what was waiting goes first, while a signal still ends the program at once
     sigset_t ending, before;
     EndingSignalSet(ending);
     sigprocmask(SIG_BLOCK, &ending, &before);
-    std::string bytes = ProtocolPop(Term.ProtocolPushes);
-    Term.ProtocolPushes = 0;
-    Term.KittyKeyboard = Term.Replies.kittyKeyboard;
+    std::string bytes;
+    if (popAll) {
+        bytes = ProtocolPop(Term.ProtocolPushes);
+        Term.ProtocolPushes = 0;
+    }
     if (push && ProtocolKnown()) {
+        Term.KittyKeyboard = Term.Replies.kittyKeyboard;
         bytes += Term.KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m";
-        Term.ProtocolPushes = 1;
+        ++Term.ProtocolPushes;
     }
     Out(bytes.c_str());
     FlushOutput();
@@ -94,10 +97,11 @@ void SetProtocols(bool push) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-void PushProtocols() { SetProtocols(true); }
+// On top of what may still be pushed: after a stop, the terminal may or may not have kept it.
+void PushProtocols() { ChangeProtocols(false, true); }
 
 void PopProtocols() {
-    if (Term.ProtocolPushes > 0) SetProtocols(false);
+    if (Term.ProtocolPushes > 0) ChangeProtocols(true, false);
 }
 
 // After someone else had the terminal: our modes again, and everything drawn anew.
@@ -322,7 +326,8 @@ void TakeAnswer(Answer answer) {
     // that no answer for kitty's comes
     const bool kittyNow = Term.Replies.kittyKeyboard && !before.kittyKeyboard;
     const bool attributesNow = Term.Replies.attributes && !before.attributes;
-    if (kittyNow || (attributesNow && Term.ProtocolPushes == 0)) PushProtocols();
+    if (kittyNow) ChangeProtocols(true, true);
+    else if (attributesNow && Term.ProtocolPushes == 0) PushProtocols();
     if (Term.Replies.directColour && !before.directColour) {
         Term.Evidence.answeredRgb = true;
         const ColourDepth depth = ChooseDepth(Term.Evidence);
