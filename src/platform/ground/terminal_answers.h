@@ -27,7 +27,8 @@ Answer DecodeAnswer(const InputEvent* events, std::size_t count, bool final, std
 // What is at the front of the terminal's input: an answer (answer other than None; key untouched),
 // else a key as DecodeKey gives it. Returns the events used; 0 while more may still complete it
 // (never when `final` is set). While answers are due, an Esc at the end of a read may begin one cut
-// there: it waits for more like any unfinished sequence, instead of being the Esc key at once.
+// there: it waits for more like any unfinished sequence, instead of being the Esc key at once. An
+// Esc just before an answer is the Esc key, never Alt with the answer.
 std::size_t DecodeInput(const InputEvent* events, std::size_t count, bool final, bool answersDue, KeyFamily family,
                         uint8_t heldMods, Answer& answer, PcKey& key);
 
