@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/e2e/expected_screens.h"
@@ -353,8 +354,7 @@ void Line(const char* what, double k, double d, const char* unit, const char* fo
 
 }  // namespace
 
-// kbm's start-up where the terminal makes it wait: answers that come after its 500 ms wait for
-// them, and a window of 80 x 24 that grants the size asked (the wait ends with its SIGWINCH) or
+// kbm's start-up where the terminal may make it wait: answers 700 ms late, and a window of 80 x 24 that grants the size asked (the wait ends with its SIGWINCH) or
 // refuses it (the notice after at most 300 ms). Medians of a few runs, milliseconds.
 struct SlowStarts {
     double lateAnswers = -1, sizeGranted = -1, sizeRefused = -1;
@@ -391,6 +391,43 @@ SlowStarts MeasureSlowStarts() {
     return f;
 }
 
+// The first screen where the terminal answers nothing (a logger, a plain pty) or answers 200 ms
+// late, against dialog showing a simple box in the same kind of terminal: kbm to "Choose action.",
+// dialog to its box whole. The two programs' runs alternate.
+const std::vector<std::string> DialogBoxArgs = {"--msgbox", "A simple box", "6", "40"};
+
+struct FirstScreens {
+    std::vector<double> kbm, dialog;
+    bool ok = true;
+};
+
+double MsToShown(const Options& o, const std::string& program, const std::function<bool(const Session&)>& shown) {
+    Session s(o);
+    const auto t0 = Clock::now();
+    if (!s.Start(program) || !s.WaitFor([&] { return shown(s); }, Patience)) {
+        fprintf(stderr, "%s: no first screen\n%s", program.c_str(), s.Dump().c_str());
+        return -1;
+    }
+    return MsSince(t0);
+}
+
+FirstScreens MeasureFirstScreens(const Options& terminal, bool haveDialog) {
+    FirstScreens f;
+    Options dialog = terminal;
+    dialog.args = DialogBoxArgs;
+    for (int run = 0; run < Runs && f.ok; ++run) {
+        const double k = MsToShown(terminal, KBM_BINARY, [](const Session& s) { return s.ScreenContains("Choose action."); });
+        const double d = haveDialog ? MsToShown(dialog, DialogPath, [](const Session& s) {
+            return s.ScreenContains("A simple box") && s.ScreenContains("└────");
+        })
+                                    : 0;
+        if (k < 0 || d < 0) f.ok = false;
+        f.kbm.push_back(k);
+        if (haveDialog) f.dialog.push_back(d);
+    }
+    return f;
+}
+
 int main() {
     Program kbm{"kbm", true, KBM_BINARY, {}};
     Program dialog{"dialog", false, access(DialogPath, X_OK) == 0 ? DialogPath : "", DialogArgs};
@@ -406,6 +443,13 @@ int main() {
     MeasureBurst(kbm, fk);
     if (haveDialog) MeasureBurst(dialog, fd);
     const SlowStarts slow = MeasureSlowStarts();
+    Options silentTerminal, lateTerminal;
+    silentTerminal.bellForSound = lateTerminal.bellForSound = false;
+    silentTerminal.silent = true;
+    lateTerminal.replyDelayMs = 200;
+    const FirstScreens silent = MeasureFirstScreens(silentTerminal, haveDialog);
+    const FirstScreens late = MeasureFirstScreens(lateTerminal, haveDialog);
+    if (!silent.ok || !late.ok) fk.ok = false;
     if (!fk.ok || (haveDialog && !fd.ok)) {
         fprintf(stderr, "a measurement failed; the figures below are incomplete\n");
     }
@@ -444,6 +488,17 @@ int main() {
     Line("start-up, answers 700 ms late", slow.lateAnswers, -1, "ms", "%.1f", "(for information)", Information);
     Line("start-up, 80 x 24 granting 80 x 25", slow.sizeGranted, -1, "ms", "%.1f", "(for information)", Information);
     Line("  refusing it: to the notice", slow.sizeRefused, -1, "ms", "%.1f", "(for information)", Information);
+    printf("the first screen in a terminal slow to answer or silent; dialog showing a simple box (%s):\n",
+           DialogBoxArgs[0].c_str());
+    for (const auto& [what, f] : {std::pair<const char*, const FirstScreens*>{"first screen, terminal answering nothing", &silent},
+                                  {"first screen, answers 200 ms late", &late}}) {
+        const double k = f->ok ? Median(f->kbm) : -1, d = haveDialog && f->ok ? Median(f->dialog) : -1;
+        Line(what, k, d, "ms", "%.1f", "<= 1.2 x dialog", (d >= 0 && k >= 0 && k <= 1.2 * d) ? Met : Missed);
+    }
+    printf("spread, fastest to slowest run: first screen answering nothing kbm %s ms, dialog %s ms; answers 200 ms "
+           "late kbm %s ms, dialog %s ms\n",
+           Spread(silent.kbm, "%.1f").c_str(), Spread(silent.dialog, "%.1f").c_str(), Spread(late.kbm, "%.1f").c_str(),
+           Spread(late.dialog, "%.1f").c_str());
     printf("spread, fastest to slowest run: start-up kbm %s ms, dialog %s ms; peak memory kbm %s KB, dialog %s KB\n",
            Spread(fk.startMs, "%.1f").c_str(), Spread(fd.startMs, "%.1f").c_str(),
            Spread(fk.maxRssKb, "%.0f").c_str(), Spread(fd.maxRssKb, "%.0f").c_str());

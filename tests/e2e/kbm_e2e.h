@@ -50,6 +50,15 @@ inline ::testing::AssertionResult StartAtMainScreen(Session& s, const char* prog
     return ::testing::AssertionSuccess();
 }
 
+// True once kbm has taken the test terminal's answers: nothing waits for them, so the first screen
+// may come before. The device attributes, answered last, turn on modifyOtherKeys, and whatever the
+// answers before them changed on the screen was written ahead of it.
+inline ::testing::AssertionResult AnswersTaken(Session& s) {
+    if (s.WaitFor([&] { return s.Output().find("\x1b[>4;2m") != std::string::npos; }, Patience))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the answers were not taken\n" << s.Dump();
+}
+
 // A session that starts kbm in another folder than its own (a second kbm on a set, a small disk):
 // started with StartAtMainScreen(s, "/bin/sh").
 inline Options InFolder(const std::string& folder) {

@@ -139,6 +139,7 @@ TEST(E2eMainScreen, TheColoursFollowWhatTheTerminalSaysOfItself) {
         ASSERT_TRUE(s.Start(KBM_BINARY)) << s.Error();
         ASSERT_TRUE(Matches(s.WaitForRows(1, Rows(MainScreenText.begin(), MainScreenText.begin() + 15), Patience)));
         ASSERT_TRUE(s.WaitFor([&] { return s.ScreenContains("ENTER LETTERS"); }, Patience)) << s.Dump();
+        ASSERT_TRUE(AnswersTaken(s));
         const Cell brown = s.CellAt(22, 16), grey = s.CellAt(16, 59);
         EXPECT_EQ(brown.direct, c.direct);
         EXPECT_EQ(brown.bg, c.brownBg);

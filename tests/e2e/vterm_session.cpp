@@ -234,10 +234,12 @@ void Session::OnOutput(const char* bytes, size_t length) {
             length = refused.size();
         }
     }
+    if (inInput_ && options_.silent) return;
     if (inInput_ && options_.replyDelayMs > 0) {
         delayed_.push_back({Clock::now() + std::chrono::milliseconds(options_.replyDelayMs), std::string(bytes, length)});
         return;
     }
+    if (inInput_) ++answersSent_;
     WriteToProgram(bytes, length);
 }
 
@@ -245,6 +247,7 @@ void Session::SendDueReplies() {
     while (!delayed_.empty() && delayed_.front().due <= Clock::now()) {
         const std::string bytes = delayed_.front().bytes;
         delayed_.erase(delayed_.begin());
+        ++answersSent_;
         WriteToProgram(bytes.data(), bytes.size());
     }
 }

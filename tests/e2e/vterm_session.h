@@ -32,6 +32,8 @@ struct Options {
     bool directColour = true;
     // The terminal's answers to the program's questions reach it this much later (a slow link).
     int replyDelayMs = 0;
+    // The terminal answers none of the program's questions (a logger, a plain pty, a serial line).
+    bool silent = false;
     // The terminal takes xterm's window operation CSI 8;rows;cols t as a user's resize, as xterm does.
     bool windowOps = false;
     // false: the terminal has no alternate screen (GNU screen as installed).
@@ -121,6 +123,8 @@ public:
     int CursorCol() const;
     int Bells() const { return bells_; }
     size_t BytesRead() const { return output_.size(); }
+    // How many of the terminal's answers have reached the program so far (held ones do not count).
+    int AnswersSent() const { return answersSent_; }
     const std::string& Output() const { return output_; }   // every byte the program wrote
 
     // The window changes size as a user's would: the terminal first, then the program is told.
@@ -180,6 +184,7 @@ private:
         std::string bytes;
     };
     std::vector<Delayed> delayed_;
+    int answersSent_ = 0;
     size_t windowOpsScanned_ = 0;
     std::vector<std::pair<int, int>> sizeRequests_;
 };

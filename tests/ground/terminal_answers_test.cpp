@@ -108,6 +108,57 @@ TEST(TerminalAnswers, KeysAreNoAnswers) {
     }
 }
 
+// The front of the input as an answer or as a key; Escs ending a read wait for more only while
+// answers are due; an Esc just before an answer is the Esc key. What waits is decoded at the end of
+// the wait (final) as it then stands.
+TEST(TerminalAnswers, InputIsAnAnswerOrAKey) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        bool due;          // answers are still due
+        std::size_t used;  // not final; 0: waits for more
+        std::size_t finalUsed;  // what waited, at the end of the wait
+        Answer answer;
+        PcKey key;         // when no answer (for what waited: at the end of the wait)
+    };
+    const PcKey Esc{27, false, 0}, LetterA{'a', false, 0}, Up{72, true, 0}, None{0, false, 0};
+    const PcKey Unknown{UnknownKey, true, 0}, AltA{30, true, 8}, AltUp{152, true, 8}, AltEsc{1, true, 8};
+    const Case Cases[] = {
+        // name                               text                    due    used final answer                    key
+        {"a lone Esc, nothing due",           U"\x1b",                false, 1,   0,    Answer::None,             Esc},
+        {"a lone Esc, answers due",           U"\x1b",                true,  0,   1,    Answer::None,             Esc},
+        {"Escs ending a read, answers due",   U"\x1b\x1b",            true,  0,   2,    Answer::None,             AltEsc},
+        {"Esc then a letter, answers due",    U"\x1b" U"a",            true,  2,   0,    Answer::None,             AltA},
+        {"a letter, answers due",             U"a",                   true,  1,   0,    Answer::None,             LetterA},
+        {"Up, answers due",                   U"\x1b[A",              true,  3,   0,    Answer::None,             Up},
+        {"Alt+Up is no answer",               U"\x1b\x1b[A",          true,  4,   0,    Answer::None,             AltUp},
+        {"the device attributes",             U"\x1b[?62c",           true,  6,   0,    Answer::DeviceAttributes, None},
+        {"kitty's flags after them",          U"\x1b[?1u",            false, 5,   0,    Answer::KittyFlags,       None},
+        {"the device attributes, cut",        U"\x1b[?6",             true,  0,   4,    Answer::None,             Unknown},
+        {"Esc typed just before an answer",   U"\x1b\x1b[?1u",        true,  1,   0,    Answer::None,             Esc},
+        {"Escs typed before an answer",       U"\x1b\x1b\x1b[?6c",     false, 1,   0,    Answer::None,             Esc},
+        {"the console's F1 form cut by one",  U"\x1b[[\x1b[?1u",       false, 3,   0,    Answer::None,             Unknown},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<InputEvent> events = EventsOf(c.text);
+        Answer answer = Answer::Version;
+        PcKey key{};
+        EXPECT_EQ(DecodeInput(events.data(), events.size(), false, c.due, KeyFamily::Xterm, 0, answer, key), c.used);
+        if (c.used == 0) {
+            EXPECT_EQ(DecodeInput(events.data(), events.size(), true, c.due, KeyFamily::Xterm, 0, answer, key),
+                      c.finalUsed);
+            EXPECT_EQ(answer, Answer::None) << "an answer cut short is no answer";
+            EXPECT_EQ(key, c.key);
+            continue;
+        }
+        EXPECT_EQ(answer, c.answer);
+        if (c.answer == Answer::None) {
+            EXPECT_EQ(key, c.key);
+        }
+    }
+}
+
 TEST(TerminalAnswers, AnAnswerThatNeverEndsIsNotWaitedForPastItsLongest) {
     const std::vector<InputEvent> events = EventsOf(U"\x1b]11;" + std::u32string(300, U'a'));
     std::size_t used = 99;

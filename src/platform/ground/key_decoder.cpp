@@ -314,6 +314,11 @@ std::size_t DecodeSequence(const InputEvent* ev, std::size_t count, bool final, 
             k = Unknown();
             return 3;
         }
+        // broken off by an Esc or another control character, which begins whatever comes next
+        if (ev[3].ch < 0x20) {
+            k = Unknown();
+            return 3;
+        }
         k = (ev[3].ch >= U'A' && ev[3].ch <= U'E') ? NamedKey(static_cast<uint8_t>(F1 + (ev[3].ch - U'A'))) : Unknown();
         return 4;
     }

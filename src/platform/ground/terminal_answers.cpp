@@ -167,4 +167,28 @@ Answer DecodeAnswer(const InputEvent* events, std::size_t count, bool final, std
     }
 }
 
+std::size_t DecodeInput(const InputEvent* events, std::size_t count, bool final, bool answersDue, KeyFamily family,
+                        uint8_t heldMods, Answer& answer, PcKey& key) {
+    std::size_t used = 0;
+    answer = Answer::None;
+    // Escs ending what came: the last may begin an answer cut there.
+    std::size_t escs = 0;
+    while (escs < count && At(events, escs) == 27) ++escs;
+    if (answersDue && !final && escs == count) return 0;
+    // An Esc typed just before an answer (or Escs, as Alt+Esc) is the Esc key alone: an answer is no
+    // part of an Alt key.
+    if (escs >= 2) {
+        const Answer next = DecodeAnswer(events + escs - 1, count - escs + 1, final, used);
+        if (next == Answer::Partial) return 0;
+        if (next != Answer::None) return DecodeKey(events, 1, true, family, heldMods, key);
+    }
+    answer = DecodeAnswer(events, count, final, used);
+    if (answer == Answer::Partial) {
+        answer = Answer::None;
+        return 0;
+    }
+    if (answer != Answer::None) return used;
+    return DecodeKey(events, count, final, family, heldMods, key);
+}
+
 }  // namespace platform::ground

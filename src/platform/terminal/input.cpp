@@ -118,25 +118,23 @@ void ReadTty() {
     else if (n == 0 || (errno != EAGAIN && errno != EINTR && errno != EWOULDBLOCK)) TerminalClosed();
 }
 
+// The device attributes, answered last, are not in yet: the Linux console is asked nothing.
+bool AnswersDue() { return Term.Family != KeyFamily::LinuxConsole && !Term.Replies.attributes; }
+
 // Decodes into the queue while it has room; the rest stays for the next time.
 void DecodeEvents(bool final) {
     const uint8_t held = HeldMods();
     std::size_t at = 0;
     while (at < Term.EventCount && Term.QueueCount < KeyQueueSize) {
-        // The terminal's answers come first: over a slow link they arrive late, among the keys.
-        std::size_t answered = 0;
-        const Answer answer = DecodeAnswer(Term.Events + at, Term.EventCount - at, final, answered);
-        if (answer == Answer::Partial) break;
-        if (answer != Answer::None) {
-            TakeLateAnswer(answer);
-            at += answered;
-            continue;
-        }
+        // The terminal's answers come among the keys, whenever the terminal sends them.
+        Answer answer = Answer::None;
         PcKey k{};
-        const std::size_t used = DecodeKey(Term.Events + at, Term.EventCount - at, final, Term.Family, held, k);
+        const std::size_t used = DecodeInput(Term.Events + at, Term.EventCount - at, final, AnswersDue(), Term.Family,
+                                             held, answer, k);
         if (used == 0) break;
-        Enqueue(k);
         at += used;
+        if (answer != Answer::None) TakeAnswer(answer);
+        else Enqueue(k);
     }
     std::memmove(Term.Events, Term.Events + at, (Term.EventCount - at) * sizeof Term.Events[0]);
     Term.EventCount -= at;
@@ -161,11 +159,6 @@ void Refill() {
 }
 
 }  // namespace
-
-void TakeTypedAhead(const std::string& bytes) {
-    const std::size_t room = EventCapacity - Term.EventCount - 3;
-    AddBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size() < room ? bytes.size() : room);
-}
 
 void WaitUntil(int64_t deadline, bool forKey) {
     for (;;) {

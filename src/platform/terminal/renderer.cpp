@@ -163,6 +163,13 @@ void ApplySize(int rows, int cols) {
 
 bool TooSmall() { return Term.Small; }
 
+void RepaintAll() {
+    if (Term.Small) return;  // the notice has no colours
+    ResetAttributes(Term.Output, Term.View, Term.Caps);
+    std::memset(Term.View.cells, 0, sizeof Term.View.cells);
+    ShowScreen();
+}
+
 void ShowScreen() {
     if (!Term.Running || Term.TerminalGone) return;
     if (Term.Small || Term.Cells == nullptr) {

@@ -1,10 +1,10 @@
-// What a terminal answers to the questions asked at start: kitty's keyboard flags (CSI ? u),
-// whether a direct colour set as a background is reported back as such (DECRQSS of the attributes,
-// which are reset at once), and the primary device attributes, which every terminal answers and so
-// end the wait.
+// What kbm asks a terminal at start, and what its answers have told so far: kitty's keyboard flags
+// (CSI ? u), whether a direct colour set as a background is reported back as such (DECRQSS of the
+// attributes, which are reset at once), and the primary device attributes, which every terminal
+// answers, last. Nothing waits for them: each answer is taken up whenever it comes.
 #pragma once
-#include <cstddef>
-#include <string>
+
+#include "platform/ground/terminal_answers.h"
 
 namespace platform::terminal {
 
@@ -17,8 +17,7 @@ struct TerminalReplies {
     bool attributes = false;     // the device attributes came: nothing more will
 };
 
-// Takes the replies out of what the terminal sent; everything else (keys typed meanwhile) is
-// appended to `other`. Returns the bytes used; an unfinished reply at the end is left for more.
-std::size_t TakeReplies(const char* bytes, std::size_t n, TerminalReplies& replies, std::string& other);
+// Notes what one answer tells.
+void NoteAnswer(ground::Answer answer, TerminalReplies& replies);
 
 }  // namespace platform::terminal

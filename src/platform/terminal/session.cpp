@@ -25,7 +25,6 @@ TerminalState Term;
 
 namespace {
 
-constexpr int ReplyWaitMs = 500;  // for a terminal that answers nothing at all
 constexpr int SizeWaitMs = 300;   // for the terminal to take the size asked for
 
 bool LocaleIsUtf8() {
@@ -66,13 +65,43 @@ void ArmRestore() {
     SetRestoreBytes(bytes + SizeBack());
 }
 
-// kitty's disambiguation where the terminal has it, else modifyOtherKeys at level 2: Ctrl+Enter,
-// Ctrl+M and Ctrl+Backspace become distinct. The Linux console would misread either.
-void PushProtocols() {
-    if (Term.Family == KeyFamily::LinuxConsole) return;
-    Out(Term.KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m");
-    ++Term.ProtocolPushes;
+// The keyboard protocol the answers so far call for: kitty's disambiguation where the terminal
+// answered for it, else modifyOtherKeys at level 2 once the device attributes came without that
+// answer; none before (a terminal that answers nothing gets none). Either makes Ctrl+Enter, Ctrl+M
+// and Ctrl+Backspace distinct; the Linux console would misread both.
+bool ProtocolKnown() {
+    return Term.Family != KeyFamily::LinuxConsole && (Term.Replies.kittyKeyboard || Term.Replies.attributes);
+}
+
+// Pops every push (popAll) and pushes the protocol the answers call for (push): written and armed
+// for the ending signals as one step, since a signal in between would leave a protocol on without
+// its pop, or pop one never pushed.
+void ChangeProtocols(bool popAll, bool push) {
+    FlushOutput();  // what was waiting goes first, while a signal still ends the program at once
+    sigset_t ending, before;
+    EndingSignalSet(ending);
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    std::string bytes;
+    if (popAll) {
+        bytes = ProtocolPop(Term.ProtocolPushes);
+        Term.ProtocolPushes = 0;
+    }
+    if (push && ProtocolKnown()) {
+        Term.KittyKeyboard = Term.Replies.kittyKeyboard;
+        bytes += Term.KittyKeyboard ? "\x1b[>1u" : "\x1b[>4;2m";
+        ++Term.ProtocolPushes;
+    }
+    Out(bytes.c_str());
+    FlushOutput();
     ArmRestore();
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// On top of what may still be pushed: after a stop, the terminal may or may not have kept it.
+void PushProtocols() { ChangeProtocols(false, true); }
+
+void PopProtocols() {
+    if (Term.ProtocolPushes > 0) ChangeProtocols(true, false);
 }
 
 // After someone else had the terminal: our modes again, and everything drawn anew.
@@ -81,13 +110,6 @@ void TakeTerminalAgain() {
     DisableAutowrap();
     ReapplyCursor();
     CheckSize();
-}
-
-void PopProtocols() {
-    if (Term.ProtocolPushes == 0) return;
-    Out(ProtocolPop(Term.ProtocolPushes).c_str());
-    Term.ProtocolPushes = 0;
-    ArmRestore();
 }
 
 int WindowSize(int& rows, int& cols) {
@@ -125,31 +147,6 @@ void PrintReports() {
 }
 
 void FinishAtExit() { Finish(); }
-
-// Asks the terminal what it can do, and waits for the answers up to the device attributes, which
-// every terminal gives. Keys typed meanwhile are kept for the program.
-TerminalReplies AskTerminal() {
-    TerminalReplies replies;
-    if (Term.Family == KeyFamily::LinuxConsole) return replies;
-    if (write(Term.TtyFd, TerminalQueries, std::strlen(TerminalQueries)) < 0) return replies;
-    std::string pending, typed;
-    const int64_t until = MonotonicMs() + ReplyWaitMs;
-    while (!replies.attributes) {
-        const int64_t left = until - MonotonicMs();
-        if (left <= 0) break;
-        pollfd p{Term.TtyFd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || (p.revents & POLLIN) == 0) break;
-        char bytes[512];
-        const ssize_t n = read(Term.TtyFd, bytes, sizeof bytes);
-        if (n <= 0) break;
-        pending.append(bytes, static_cast<std::size_t>(n));
-        pending.erase(0, TakeReplies(pending.data(), pending.size(), replies, typed));
-    }
-    TakeTypedAhead(typed + pending);
-    return replies;
-}
 
 // The window too small: asks the terminal once for the size (xterm and most emulators take the
 // window operation; multiplexers and the Linux console do not), and waits a moment for its answer,
@@ -275,15 +272,13 @@ int Start() {
     char arg = 6;
     Term.ConsoleShift = ioctl(Term.TtyFd, TIOCLINUX, &arg) == 0;
 
-    const TerminalReplies replies = AskTerminal();
-    Term.KittyKeyboard = replies.kittyKeyboard;
-    Term.Evidence.answeredRgb = replies.directColour;
-    InitRenderer(ChooseDepth(Term.Evidence), Term.Evidence.terminfoColours);
+    // The questions go out ahead of the first screen, which is drawn at once from what terminfo
+    // says: each answer, whenever it comes, takes up what it allows (TakeAnswer).
+    if (Term.Family != KeyFamily::LinuxConsole) (void)!write(Term.TtyFd, TerminalQueries, std::strlen(TerminalQueries));
     AskForSize();
     Term.Running = true;
     ArmRestore();
     std::atexit(FinishAtExit);
-    PushProtocols();
     DisableAutowrap();
     CheckSize();
     return 0;
@@ -324,18 +319,21 @@ void CheckSize() {
     ApplySize(rows, cols);
 }
 
-void TakeLateAnswer(Answer answer) {
-    if (answer == Answer::KittyFlags && !Term.KittyKeyboard && Term.Family != KeyFamily::LinuxConsole) {
-        // kitty's protocol in place of modifyOtherKeys, as an answer in time would have chosen
-        PopProtocols();
-        Term.KittyKeyboard = true;
-        PushProtocols();
-        FlushOutput();
-    } else if (answer == Answer::DirectColour && !Term.Evidence.answeredRgb) {
+void TakeAnswer(Answer answer) {
+    const TerminalReplies before = Term.Replies;
+    NoteAnswer(answer, Term.Replies);
+    // kitty's protocol in place of modifyOtherKeys; modifyOtherKeys once the device attributes say
+    // that no answer for kitty's comes
+    const bool kittyNow = Term.Replies.kittyKeyboard && !before.kittyKeyboard;
+    const bool attributesNow = Term.Replies.attributes && !before.attributes;
+    if (kittyNow) ChangeProtocols(true, true);
+    else if (attributesNow && Term.ProtocolPushes == 0) PushProtocols();
+    if (Term.Replies.directColour && !before.directColour) {
         Term.Evidence.answeredRgb = true;
         const ColourDepth depth = ChooseDepth(Term.Evidence);
+        if (depth == Term.Caps.depth) return;
         InitRenderer(depth, Term.Evidence.terminfoColours);
-        CheckSize();  // everything drawn again in the new colours
+        RepaintAll();
     }
 }
 

@@ -22,8 +22,8 @@ std::string ProtocolPop(int pushes);
 void SuspendForStop();
 void ResumeAfterContinue();
 void CheckSize();
-// An answer to the start-up questions that came after the wait for them: what it allows is taken up.
-void TakeLateAnswer(Answer answer);
+// An answer to the questions asked at start, whenever it comes: what it allows is taken up.
+void TakeAnswer(Answer answer);
 
 // renderer.cpp: the cell buffer on the terminal
 void InitRenderer(ColourDepth depth, int terminfoColours);
@@ -32,6 +32,9 @@ void FlushOutput();
 void ShowScreen();
 void ApplySize(int rows, int cols);
 bool TooSmall();
+// Every cell written again over what the terminal shows, without clearing it first: new colours
+// never show a blank screen, however the terminal's reads cut the bytes.
+void RepaintAll();
 void AttachCells(const uint8_t* cells);
 void SetDisplayOn(bool on);
 void SetCursorWanted(bool visible);
@@ -57,8 +60,6 @@ void DrawFinalScreen();
 // input.cpp: keys from the terminal
 // Waits until a key is queued (forKey) or the deadline passes; deadline < 0: no deadline.
 void WaitUntil(int64_t deadline, bool forKey);
-// Bytes read before the program asked for keys (typed while the terminal was being asked).
-void TakeTypedAhead(const std::string& bytes);
 
 // sound.cpp
 void InitSound();  // chooses the device once; later calls do nothing

@@ -12,6 +12,7 @@
 
 #include "platform/ground/colours.h"
 #include "platform/ground/key_decoder.h"
+#include "platform/terminal/replies.h"
 #include "platform/terminal/screen_diff.h"
 #include "platform/terminal/square_wave.h"
 
@@ -62,7 +63,8 @@ struct TerminalState {
     FILE* TtyIn = nullptr;                 // the input stream ncurses was given, on TtyFd
     FILE* TtyOut = nullptr;                // the stream ncurses writes, on a copy of TtyFd
     int ProtocolPushes = 0;                // kitty keyboard flags pushed (or modifyOtherKeys set) on this screen
-    bool KittyKeyboard = false;            // the terminal answered for kitty's keyboard protocol
+    bool KittyKeyboard = false;            // the protocol pushed is kitty's (else modifyOtherKeys)
+    TerminalReplies Replies;               // what the terminal's answers have told so far
     SizeAsk SizeAsked = SizeAsk::NotAsked; // what became of the size asked for
     int OldRows = 0;                       // the height before the ask, given back at the end
     int OldCols = 0;                       // the width before the ask
