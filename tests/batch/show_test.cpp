@@ -207,7 +207,9 @@ TEST_F(ShowDemo, NoColorAndColorSayWhenToColour) {
         ASSERT_TRUE(session.WaitExit(5000)) << session.Dump();
         EXPECT_EQ(session.ExitStatus(), 0);
         EXPECT_EQ(session.Output().find("\x1b[") != std::string::npos, c.coloured) << session.Output();
-        if (!c.coloured) EXPECT_EQ(session.Row(3).substr(0, 20), plain.substr(plain.find("\n1  ") + 1, 20));
+        if (!c.coloured) {
+            EXPECT_EQ(session.Row(3).substr(0, 20), plain.substr(plain.find("\n1  ") + 1, 20));
+        }
     }
     const batchrun::Result piped = Kbm({"show", "--color=always", "1"});
     EXPECT_EQ(piped.status, 0);
