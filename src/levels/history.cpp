@@ -109,16 +109,29 @@ int ReadHistory(std::vector<HistoryEntry>& entries) {
     if (!platform::StampOf(HistoryFolder).folder) return -ENOENT;
     const int listed = platform::ReadFolderIn(HistoryFolder, names);
     if (listed != 0) return listed;
-    const platform::EntryStamp set = platform::StampOfFolder();
+    // Newest first, and no more of them than kbm keeps (with room for a change whose pruning was cut
+    // short), nor more bytes: a folder anyone could fill is never read whole.
+    std::vector<std::pair<uint32_t, std::string>> numbered;
     for (const std::string& name : names) {
+        uint32_t number;
+        if (EntryNumber(name, number)) numbered.emplace_back(number, name);
+    }
+    std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (numbered.size() > MostHistoryEntries + 14) numbered.resize(MostHistoryEntries + 14);
+    const platform::EntryStamp set = platform::StampOfFolder();
+    long read = 0;
+    for (const auto& [number, name] : numbered) {
         HistoryEntry entry;
-        if (!EntryNumber(name, entry.number)) continue;
+        entry.number = number;
         entry.name = name;
         const platform::EntryStamp stamp = platform::StampIn(HistoryFolder, name);
         entry.bytes = static_cast<long>(stamp.size);
         entry.problem = JournalOwnerProblem(stamp, set, platform::RunningUser(), platform::FolderIsUnixLike());
         if (entry.problem.empty() && stamp.size > MostJournalBytes) entry.problem = "it is larger than any entry of kbm";
+        if (entry.problem.empty() && read + stamp.size > 2 * MostHistoryBytes + MostJournalBytes)
+            entry.problem = "it lies beyond the bytes kbm keeps in its history";
         if (entry.problem.empty()) {
+            read += static_cast<long>(stamp.size);
             const int fd = platform::OpenFileIn(HistoryFolder, name, platform::OpenMode::Read);
             std::string bytes;
             if (fd < 0) {
@@ -129,17 +142,16 @@ int ReadHistory(std::vector<HistoryEntry>& entries) {
                 platform::CloseFile(fd);
                 bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
                 std::string why;
-                const JournalRead read = DecodeJournal(bytes, entry.journal, why);
-                if (read != JournalRead::Whole)
-                    entry.problem = read == JournalRead::Unsound ? why : "it is damaged";
+                const JournalRead decoded = DecodeJournal(bytes, entry.journal, why);
+                if (decoded != JournalRead::Whole)
+                    entry.problem = decoded == JournalRead::Unsound ? why : "it is damaged";
                 else if (!entry.journal.record.kept || entry.journal.record.number != entry.number)
                     entry.problem = "its record does not match its name";
             }
         }
         entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const HistoryEntry& a, const HistoryEntry& b) { return a.number < b.number; });
+    std::reverse(entries.begin(), entries.end());
     return 0;
 }
 

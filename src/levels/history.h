@@ -48,7 +48,8 @@ struct HistoryEntry {
     Journal journal;       // when sound
     std::string problem;   // why it cannot be used: damaged, not kbm's, another user's
 };
-// Every entry, oldest first. 0, or the negated error of reading the folder (-ENOENT: no history).
+// The newest entries (no more than kbm keeps, and a bounded number of bytes), oldest first. 0, or
+// the negated error of reading the folder (-ENOENT: no history).
 int ReadHistory(std::vector<HistoryEntry>& entries);
 
 // Drops the oldest entries beyond what is kept; a crash on the way leaves some for the next change.

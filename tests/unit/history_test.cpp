@@ -334,3 +334,22 @@ TEST_F(HistoryTest, AFolderThatCannotHoldAHistoryRefusesTheChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder anyone could have filled is never read whole: the newest entries only, as many as kbm keeps
+// and a few more.
+TEST_F(HistoryTest, AHistoryFolderOfManyEntriesIsReadOnlyAsFarAsKbmKeepsIt) {
+    PutEverything(Set(6));
+    mkdir(levels::HistoryFolder, 0700);
+    for (uint32_t n = 1; n <= 300; ++n)
+        setdir::WriteBytes(std::string(levels::HistoryFolder) + "/" + levels::EntryName(n), "KBMJOURN");
+    std::vector<levels::HistoryEntry> entries;
+    ASSERT_EQ(levels::ReadHistory(entries), 0);
+    ASSERT_EQ(entries.size(), levels::MostHistoryEntries + 14);
+    EXPECT_EQ(entries.back().number, 300u);
+    EXPECT_EQ(entries.back().problem, "it is damaged");
+    EXPECT_EQ(Kbm("undo", {}), 1) << "nothing usable to take back";
+}
+
+}  // namespace
