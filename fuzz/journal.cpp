@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size > 0 && data[0] % 2 == 1) {
         const std::string body = journal.substr(1);
         journal = "KBMJOURN";
-        Put(journal, 4, 4);
+        Put(journal, (data[0] & 4) != 0 ? 5 : 4, 4);  // version 5 carries the history's record
         Put(journal, body.size(), 4);
         Put(journal, levels::Hash(body), 8);
         Put(journal, data[0] == 3 ? 1 : 0, 4);  // now and then a change that stands

@@ -169,6 +169,11 @@ TakeBack PlanTakeBack(const std::vector<const HistoryEntry*>& entries, bool forc
         for (const JournalFile* image : images) {
             PlannedFile* f = file(image->name);
             if (f == nullptr) return plan;
+            // Held in memory whole: no larger than the files kbm reads so.
+            if (image->size > MostJournalBytes) {
+                plan.problem = ShownText(image->name) + " was larger than any file kbm takes back, in " + which;
+                return plan;
+            }
             if (image->size == Absent) {
                 *f = PlannedFile();
                 continue;
