@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,6 +205,56 @@ struct SmallDisk {
         return setdir::WriteBytes(dir + "/" + name, bytes);
     }
 };
+
+// A change on a full disk, through the batch: refused before any file of the set is written (its
+// journal, which becomes its history entry, is what does not fit), with the reason.
+TEST(E2eFaults, AChangeOnAFullDiskOrWithAReadOnlyHistoryIsRefusedBeforeAnythingIsWritten) {
+    SmallDisk disk;
+    if (disk.dir.empty()) GTEST_SKIP() << "no small disk to fill: " << disk.error;
+    ASSERT_TRUE(disk.Put("KBSTART.DAT", setdir::LayoutBytes(2, 1)));
+    ASSERT_TRUE(disk.Put("KBEND.DAT", setdir::LayoutBytes(2, 2)));
+    // The text of the set with a row changed, kept off the small disk.
+    const std::string text = "/tmp/kbm-full-import.txt";
+    const std::string exported = "cd '" + disk.dir + "' && '" KBM_BINARY "' export > " + text;
+    ASSERT_EQ(std::system(exported.c_str()), 0);
+    std::string bytes = setdir::ReadBytes(text);
+    const std::size_t row = bytes.find("level 1\n") + 8;
+    ASSERT_GT(row, 8u);
+    bytes.replace(row, bytes.find('\n', row) - row, "BKBLGRCY SRRR");
+    ASSERT_TRUE(setdir::WriteBytes(text, bytes));
+    const setdir::Snapshot before = setdir::TakeSnapshot(disk.dir);
+    const std::string import = "cd '" + disk.dir + "' && '" KBM_BINARY "' import " + text + " 2>&1";
+    FILE* out = popen(import.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) said += buffer;
+    const int status = pclose(out);
+    std::remove(text.c_str());
+    EXPECT_NE(WEXITSTATUS(status), 0) << said;
+    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+    EXPECT_EQ(setdir::TakeSnapshot(disk.dir), before) << said;
+    EXPECT_TRUE(setdir::EntryNames(disk.dir + "/KBMHIST").empty()) << "no entry for a change not made";
+
+    // The history folder read-only (bound over itself so): the history cannot be kept, and the change
+    // is refused for it.
+    ASSERT_TRUE(setdir::WriteBytes(text, bytes));
+    const std::string history = disk.dir + "/KBMHIST";
+    ASSERT_EQ(mount(history.c_str(), history.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    ASSERT_EQ(mount(nullptr, history.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+    out = popen(import.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    said.clear();
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) said += buffer;
+    const int refused = pclose(out);
+    std::remove(text.c_str());
+    EXPECT_EQ(WEXITSTATUS(refused), 1) << said;
+    EXPECT_NE(said.find("kbm import: the history of changes cannot be kept: "), std::string::npos) << said;
+    EXPECT_NE(said.find("KBMHIST cannot be written: Read-only file system"), std::string::npos) << said;
+    EXPECT_EQ(setdir::TakeSnapshot(disk.dir), before) << said;
+    umount2(history.c_str(), MNT_DETACH);
+}
 
 // A file-size limit is E2eCreateModify's; here the disk itself is full, once for an existing file
 // and once for a new one. The seven rows are entered; then the change cannot be written, the report
