@@ -28,8 +28,8 @@ const Command Commands[] = {
     {"export",    SetUpExport,  EntersFolder | ReadLocked,                "write the layout files as text, one line per row"},
     {"import",    SetUpImport,  EntersFolder | ChangeLocked | Recovers,   "rebuild the layout files from that text"},
     {"history",   SetUpHistory, EntersFolder | ReadLocked,                "list the changes kept in the set's history, newest first"},
-    {"undo",      SetUpUndo,    EntersFolder | ChangeLocked | Recovers,   "take back the newest change still in effect"},
-    {"redo",      SetUpRedo,    EntersFolder | ChangeLocked | Recovers,   "make again the change the newest undo took back"},
+    {"undo",      SetUpUndo,    EntersFolder | ChangeLocked | Recovers | WaitsForChange, "take back the newest change still in effect"},
+    {"redo",      SetUpRedo,    EntersFolder | ChangeLocked | Recovers | WaitsForChange, "make again the change the newest undo took back"},
     {nullptr, nullptr, 0, nullptr},
 };
 const int CommandCount = static_cast<int>(std::size(Commands)) - 1;
@@ -45,7 +45,7 @@ int RunLocked(const Command& command, const Call& call) {
         return work();
     }
     if ((command.steps & ChangeLocked) != 0) {
-        ChangeLock lock(command.name);
+        ChangeLock lock(command.name, (command.steps & WaitsForChange) != 0 && !call.noWait);
         if (!lock.Held()) return lock.Status();
         if ((command.steps & Recovers) != 0 && !call.dryRun)
             if (const int status = Recover()) return status;

@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cerrno>
@@ -17,8 +19,20 @@
 
 namespace batch {
 
-ChangeLock::ChangeLock(const char* command) {
-    const int error = levels::LockSet(false);
+ChangeLock::ChangeLock(const char* command, bool waitForChange) {
+    int error = levels::LockSet(false);
+    for (int tries = 1; waitForChange && error == -EWOULDBLOCK; ++tries) {
+        // Shared now: readers, or a person typing in a Create or Modify, whom a change does not wait for.
+        if (levels::LockSetToRead(false) == 0) {
+            levels::UnlockSet();
+            error = levels::LockSet(false);
+            break;
+        }
+        if (tries == 25)
+            std::fprintf(stderr, "kbm %s: another kbm is changing this level set; waiting for it to finish\n", command);
+        usleep(20000);
+        error = levels::LockSet(false);
+    }
     held_ = error == 0;
     status_ = held_ ? 0 : error == -EWOULDBLOCK ? 1 : 2;
     if (error == -EWOULDBLOCK)

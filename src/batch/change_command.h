@@ -10,10 +10,12 @@
 
 namespace batch {
 
-// The set's lock for the length of a command; a set another kbm is changing is left alone.
+// The set's lock for the length of a command; a set another kbm is changing is left alone. With
+// waitForChange, a change in the act of being made (the lock held exclusively) is waited for, as a
+// reader waits (said after half a second); a Create or Modify being typed is still refused.
 class ChangeLock {
 public:
-    explicit ChangeLock(const char* command);
+    explicit ChangeLock(const char* command, bool waitForChange = false);
     ~ChangeLock();
     ChangeLock(const ChangeLock&) = delete;
     ChangeLock& operator=(const ChangeLock&) = delete;

@@ -28,6 +28,7 @@ enum Step : unsigned {
     ReadLocked = 1u << 1,     // the set's lock shared, while Call::locked reads the set
     ChangeLocked = 1u << 2,   // the set's lock exclusive, for the whole of Call::locked
     Recovers = 1u << 3,       // first puts back a change that did not finish, unless a dry run
+    WaitsForChange = 1u << 4, // ChangeLocked: waits for a change in the act, unless Call::noWait
 };
 
 // -1 when the runner is to go on with `call`; otherwise the exit status (after --help, bad arguments).

@@ -44,6 +44,7 @@ const char UndoHelp[] =
     "  --force       take the change back even over a file changed since, and say which bytes it writes\n"
     "  --dry-run     show what would change, as kbm diff shows it, and change nothing\n"
     "  -q            say nothing of a change that was made\n"
+    "  --no-wait     a change under way is told (status 1) instead of waited for\n"
     "Exit status: 0 done, 1 nothing to take back or refused, 2 trouble.\n";
 
 const char RedoHelp[] =
@@ -53,6 +54,7 @@ const char RedoHelp[] =
     "  --force       make it even over a file changed since, and say which bytes it writes\n"
     "  --dry-run     show what would change, as kbm diff shows it, and change nothing\n"
     "  -q            say nothing of a change that was made\n"
+    "  --no-wait     a change under way is told (status 1) instead of waited for\n"
     "Exit status: 0 done, 1 nothing to redo or refused, 2 trouble.\n";
 
 std::string LocalTime(int64_t seconds) {
@@ -230,6 +232,7 @@ int SetUpTakeBack(const char* command, const char* help, bool redo, int argc, ch
     options.Flag("--force", force);
     if (!redo) options.Value("--to", "N", to);
     options.Flag("-q", call.quiet);
+    options.Flag("--no-wait", call.noWait, Options::HelpOnly);
     SetNameOptions(options, names, false);
     FolderOption(options, call.folder);
     std::vector<std::string> operands;

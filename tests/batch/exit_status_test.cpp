@@ -173,12 +173,12 @@ const Case Cases[] = {
     {{"undo"}, Fixture::Demo, 1},                  // nothing to take back
     {{"undo"}, Fixture::EditedSince, 1},
     {{"undo"}, Fixture::StrangeHistory, 1},
-    {{"undo"}, Fixture::Busy, 1},
+    {{"undo", "--no-wait"}, Fixture::Busy, 1},
     {{"undo", "--to", "x"}, Fixture::Swapped, 2},
     {{"undo", "nosuch"}, Fixture::Swapped, 2},
     {{"redo"}, Fixture::Swapped, 1},  // no undo to make again
     {{"redo", "--dry-run"}, Fixture::Demo, 1},
-    {{"redo"}, Fixture::Busy, 1},
+    {{"redo", "--no-wait"}, Fixture::Busy, 1},
     {{"redo", "--to", "1"}, Fixture::Swapped, 2},
     // no such command
     {{"frobnicate"}, Fixture::Demo, 2},

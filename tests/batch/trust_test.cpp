@@ -384,6 +384,36 @@ TEST_F(StrangerTest, AReaderDuringAWriterReadsTheWholeSetAfterIt) {
                 "new set\n",
                 held);
 }
+
+// Two kbm: an undo started while a swap is in the act of being made waits for it, and then takes
+// that very swap back; with --no-wait it says the change is under way.
+TEST_F(StrangerTest, AnUndoWaitsForAChangeUnderWayAndThenTakesItBack) {
+    const std::string release = bait + "/release", mark = bait + "/held";
+    setdir::WriteBytes(release, "");
+    const pid_t writer = StartHeldWriter({"swap", "1", "2"}, 6, release, mark);
+    bool reached = false;
+    for (int tries = 0; tries < 400 && !reached; ++tries) {
+        reached = access(mark.c_str(), F_OK) == 0;
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reached) << "the swap was not held";
+    const batchrun::Result busy = Kbm({"undo", "--no-wait"});
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_NE(busy.err.find("another kbm is working on the set"), std::string::npos) << busy.err;
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        unlink(release.c_str());
+    });
+    const batchrun::Result undo = Kbm({"undo"});
+    letGo.join();
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_NE(undo.err.find("waiting for it to finish"), std::string::npos) << undo.err;
+    EXPECT_NE(undo.err.find("undo of entry 1 (swap of levels 1 and 2)"), std::string::npos) << undo.err;
+    EXPECT_EQ(setdir::TakeSnapshot(), before_);
+}
 #endif
 
 }  // namespace
