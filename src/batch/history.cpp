@@ -190,7 +190,7 @@ int TakeBackLocked(const char* command, bool redo, uint32_t to, bool force, bool
         return 1;
     }
     for (const std::string& bytes : plan.overwritten)
-        std::fprintf(stderr, "kbm %s: --force: writes over %s, changed since\n", command, bytes.c_str());
+        std::fprintf(stderr, "kbm %s: --force: %s\n", command, bytes.c_str());
     levels::SetChange& change = plan.change;
     if (redo) {
         const std::string undone = targets[0]->journal.what;

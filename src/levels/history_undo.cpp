@@ -30,7 +30,8 @@ bool ReadPlannedFile(const std::string& name, PlannedFile& file) {
 namespace {
 
 std::string Range(long from, long to, const std::string& name) {
-    return "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + " of " + ShownText(name);
+    return "writes over bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + " of " + ShownText(name) +
+           ", changed since";
 }
 
 // The writes that turn `was` into `will`: runs of differing bytes, near runs joined.
@@ -148,8 +149,15 @@ TakeBack PlanTakeBack(const std::vector<const HistoryEntry*>& entries, bool forc
         }
         for (auto r = journal.renames.rbegin(); renames && r != journal.renames.rend(); ++r) {
             if (!SameFile(identity(r->to), r->file)) {
-                plan.problem = ShownText(r->to) + " is not the file " + which + " renamed; nothing changed";
-                return plan;
+                // Forced, a move file changed since (the game writes them) goes back under its old name as
+                // it is now; a name that holds no file at all cannot go back.
+                if (!force || identity(r->to).size < 0) {
+                    plan.problem = ShownText(r->to) + " is not the file " + which + " renamed; nothing changed" +
+                                   (identity(r->to).size < 0 ? "" : " (--force renames it back as it is)");
+                    return plan;
+                }
+                plan.overwritten.push_back("renames " + ShownText(r->to) + " back to " + ShownText(r->from) +
+                                           " as it is now, changed since");
             }
             identity(r->from);
             if (taken[r->from]) {

@@ -18,7 +18,7 @@ struct PlannedFile {
 
 struct TakeBack {
     std::string problem;                   // why not ("" when it can be made)
-    std::vector<std::string> overwritten;  // with force: the bytes it writes over that changed since
+    std::vector<std::string> overwritten;  // with force: what it does over what changed since, a line each
     SetChange change;                      // the files as they were before the entries
     // Every file the plan read, as it stands now and as the change leaves it.
     std::map<std::string, PlannedFile> now, then;

@@ -92,6 +92,18 @@ TEST_F(HistoryDemoSet, AFileChangedByHandStopsUndoWhichForceOverrides) {
     EXPECT_NE(forced.err.find("kbm undo: --force: writes over bytes "), std::string::npos) << forced.err;
     EXPECT_NE(forced.err.find(" of KBEND.DAT, changed since\n"), std::string::npos) << forced.err;
     EXPECT_EQ(setdir::TakeSnapshot(), before_);
+
+    // A move file the game wrote since: undo refuses its rename back; --force makes it as the file is now.
+    ASSERT_EQ(Kbm({"swap", "1", "2"}).status, 0);
+    std::string moves = setdir::ReadBytes("KBMOVE1.DAT") + "a move more";
+    setdir::WriteBytes("KBMOVE1.DAT", moves);
+    EXPECT_EQ(Kbm({"undo"}).status, 1);
+    const batchrun::Result renamed = Kbm({"undo", "--force"});
+    EXPECT_EQ(renamed.status, 0) << renamed.err;
+    EXPECT_NE(renamed.err.find("kbm undo: --force: renames KBMOVE1.DAT back to KBMOVE2.DAT as it is now, changed since\n"),
+              std::string::npos)
+        << renamed.err;
+    EXPECT_EQ(setdir::ReadBytes("KBMOVE2.DAT"), moves);
 }
 
 TEST_F(HistoryDemoSet, UndoToNAndItsDryRunAndTheHistoryPointsOfDiff) {
