@@ -28,6 +28,20 @@ struct Bytes {
     }
 };
 
+// A journal's header made for `body`: the magic, the version, the body's length and checksum, the
+// standing byte; so that the body's own checks are reached.
+inline std::string SealedJournal(const std::string& body, uint32_t version, bool standing, uint64_t checksum) {
+    std::string out = "KBMJOURN";
+    auto put = [&out](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(version, 4);
+    put(body.size(), 4);
+    put(checksum, 8);
+    put(standing ? 1 : 0, 4);
+    return out + body;
+}
+
 // A small deterministic generator for bulk contents (file bytes) from a seed the input gives.
 struct Mix {
     uint64_t state;

@@ -19,10 +19,6 @@
 
 namespace {
 
-void Put(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 const std::string BaitText = "a file outside the set";
 
 void Lay(const std::string& root) {
@@ -61,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string entry(reinterpret_cast<const char*>(data), size);
     if (size > 0 && data[0] % 2 == 1) {
         const std::string body = entry.substr(1);
-        entry = "KBMJOURN";
-        Put(entry, 5, 4);
-        Put(entry, body.size(), 4);
-        Put(entry, levels::Hash(body), 8);
-        Put(entry, 0, 4);
-        entry += body;
+        entry = fuzz::SealedJournal(body, 5, false, levels::Hash(body));
     }
     setdir::WriteBytes(std::string(levels::HistoryFolder) + "/" + levels::EntryName(1), entry);
     chmod((std::string(levels::HistoryFolder) + "/" + levels::EntryName(1)).c_str(), 0600);

@@ -16,10 +16,6 @@
 
 namespace {
 
-void Put(std::string& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 const std::string BaitText = "a file outside the set";
 
 // Empties the folder and fills it again: the set, the bait beside it and inside it.
@@ -50,13 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::string journal(reinterpret_cast<const char*>(data), size);
     if (size > 0 && data[0] % 2 == 1) {
+        // Version 5 carries the history's record; now and then a change that stands.
         const std::string body = journal.substr(1);
-        journal = "KBMJOURN";
-        Put(journal, (data[0] & 4) != 0 ? 5 : 4, 4);  // version 5 carries the history's record
-        Put(journal, body.size(), 4);
-        Put(journal, levels::Hash(body), 8);
-        Put(journal, data[0] == 3 ? 1 : 0, 4);  // now and then a change that stands
-        journal += body;
+        journal = fuzz::SealedJournal(body, (data[0] & 4) != 0 ? 5 : 4, data[0] == 3, levels::Hash(body));
     }
     setdir::WriteBytes(levels::JournalName, journal);
     fake::Reset();
