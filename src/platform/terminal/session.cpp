@@ -302,14 +302,9 @@ void Finish() {
 }
 
 [[noreturn]] void TerminalClosed() {
+    // The hangup that follows may come while the end is under way: DisarmRestore holds it off, so
+    // that it never turns the end with status 1 into a death by signal.
     Term.TerminalGone = true;
-    // The hangup that follows a closed terminal may come while the end is under way, after the
-    // handlers are given up: it waits, blocked, and so never turns the end with status 1 into a
-    // death by signal.
-    sigset_t closed;
-    sigemptyset(&closed);
-    sigaddset(&closed, SIGHUP);
-    sigprocmask(SIG_BLOCK, &closed, nullptr);
     platform::EndProgram(1);
 }
 

@@ -102,6 +102,13 @@ void SetRestoreBytes(const std::string& bytes) {
 // After a normal finish there is nothing left to give back.
 void DisarmRestore() {
     Term.Restored = 1;
+    if (Term.TerminalGone) {
+        // Its hangup may still be on the way: held off, the end keeps its own status.
+        sigset_t closed;
+        sigemptyset(&closed);
+        sigaddset(&closed, SIGHUP);
+        sigprocmask(SIG_BLOCK, &closed, nullptr);
+    }
     for (int sig : AttentionSignals) signal(sig, SIG_DFL);
     for (int sig : EndingSignals) signal(sig, SIG_DFL);
 }
