@@ -60,7 +60,7 @@ ChangeResult ApplyReplaces(const SetChange& change) {
             if (target.exists) {
                 image.size = platform::FileSize(held.back());
                 std::string old(static_cast<std::size_t>(std::max(0L, std::min(image.size, MostLayoutBytes))), '\0');
-                const long got = old.empty() ? 0 : platform::ReadAt(held.back(), old.data(), old.size(), 0);
+                const long got = ReadFromStart(held.back(), old);
                 if (!failure.Check(image.size > MostLayoutBytes ? -EFBIG : image.size, "size", r.file) ||
                     !failure.Check(got, "read", r.file, static_cast<long>(old.size()))) {
                     CloseAll(held);

@@ -160,7 +160,7 @@ bool HoldsOldFingerprint(const std::string& name, uint64_t fingerprint) {
     const int fd = platform::OpenFile(name, platform::OpenMode::Read, platform::Links::Refuse);
     if (fd < 0) return false;
     std::string bytes(static_cast<std::size_t>(stamp.size), '\0');
-    const long got = bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+    const long got = ReadFromStart(fd, bytes);
     platform::CloseFile(fd);
     if (got != stamp.size) return false;
     const uint64_t hash = (Hash(bytes) ^ static_cast<uint64_t>(got)) * 1099511628211ULL;

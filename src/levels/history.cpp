@@ -34,12 +34,6 @@ bool EntryNumber(const std::string& name, uint32_t& number) {
 
 namespace {
 
-std::string Octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
-}
-
 HistoryProblem Problem(int error, const std::string& reason) { return {error, reason}; }
 
 }  // namespace
@@ -59,7 +53,7 @@ HistoryProblem HistoryFolderProblem() {
         return Problem(EACCES, folder + " belongs to " + ShownText(platform::UserName(stamp.owner)) +
                                    ", another user than the one running kbm and the owner of the folder");
     if (platform::FolderIsUnixLike() && (stamp.mode & 022) != 0)
-        return Problem(EACCES, "other users than its owner may write " + folder + " (mode " + Octal(stamp.mode) + ")");
+        return Problem(EACCES, "other users than its owner may write " + folder + " (mode " + ModeText(stamp.mode) + ")");
     std::vector<std::string> names;
     const int listed = platform::ReadFolderIn(folder, names);
     if (listed != 0) return Problem(-listed, folder + " cannot be read: " + std::strerror(-listed));
@@ -138,7 +132,7 @@ int ReadHistory(std::vector<HistoryEntry>& entries) {
                 entry.problem = std::string("it cannot be read: ") + std::strerror(-fd);
             } else {
                 bytes.resize(static_cast<std::size_t>(stamp.size));
-                const long got = bytes.empty() ? 0 : platform::ReadAt(fd, bytes.data(), bytes.size(), 0);
+                const long got = ReadFromStart(fd, bytes);
                 platform::CloseFile(fd);
                 bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
                 std::string why;

@@ -22,7 +22,7 @@ bool ReadPlannedFile(const std::string& name, PlannedFile& file) {
     }
     file.there = true;
     file.bytes.resize(static_cast<std::size_t>(size));
-    const long got = size == 0 ? 0 : platform::ReadAt(fd, file.bytes.data(), file.bytes.size(), 0);
+    const long got = ReadFromStart(fd, file.bytes);
     platform::CloseFile(fd);
     return got == size;
 }

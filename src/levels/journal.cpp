@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace levels {
@@ -186,6 +187,17 @@ uint64_t Hash(std::string_view bytes, uint64_t hash) {
     return hash;
 }
 
+long ReadFromStart(int fd, std::string& bytes) {
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const long read = platform::ReadAt(fd, bytes.data() + got, bytes.size() - got, static_cast<long>(got));
+        if (read < 0 && got == 0) return read;
+        if (read <= 0) break;
+        got += static_cast<std::size_t>(read);
+    }
+    return static_cast<long>(got);
+}
+
 EntryIdentity IdentityOf(const std::string& name) {
     EntryIdentity id;
     const platform::EntryStamp stamp = platform::StampOf(name);
@@ -197,7 +209,7 @@ EntryIdentity IdentityOf(const std::string& name) {
     const int fd = platform::OpenFile(name, platform::OpenMode::Read, platform::Links::Refuse);
     if (fd < 0) return id;
     std::string head(static_cast<std::size_t>(std::min<int64_t>(stamp.size, IdentityHeadBytes)), '\0');
-    const long got = head.empty() ? 0 : platform::ReadAt(fd, head.data(), head.size(), 0);
+    const long got = ReadFromStart(fd, head);
     platform::CloseFile(fd);
     id.head = Hash(std::string_view(head.data(), got > 0 ? static_cast<std::size_t>(got) : 0));
     return id;
@@ -368,6 +380,12 @@ std::string JournalOwnerProblem(const platform::EntryStamp& journal, const platf
         return "it belongs to another user than the one running kbm and the owner of the folder";
     if (unixLike && (journal.mode & 022) != 0) return "other users than its owner may write it";
     return "";
+}
+
+std::string ModeText(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
 }
 
 }  // namespace levels

@@ -53,6 +53,10 @@ struct EntryIdentity {
 constexpr std::size_t IdentityHeadBytes = 65536;
 // Of the entry itself, a link not followed; size -1 when there is no such plain file.
 EntryIdentity IdentityOf(const std::string& name);
+
+// Fills `bytes` (sized by the caller) from the start of the open file, as far as the file has them:
+// how many were read (a read may stop short), or the negated error when not one was.
+long ReadFromStart(int fd, std::string& bytes);
 bool SameFile(const EntryIdentity& a, const EntryIdentity& b);
 
 // One written file: its size before the change (Absent: the change creates it), the bytes the change
@@ -131,5 +135,7 @@ JournalRead DecodeJournal(std::string_view bytes, Journal& journal, std::string&
 // the file's own and is not asked).
 std::string JournalOwnerProblem(const platform::EntryStamp& journal, const platform::EntryStamp& folder,
                                 unsigned user, bool unixLike);
+// A mode as messages about owners and modes show it: "0644".
+std::string ModeText(unsigned mode);
 
 }  // namespace levels

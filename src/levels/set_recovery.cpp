@@ -24,12 +24,6 @@ struct FoundJournal {
     platform::EntryStamp stamp;
 };
 
-std::string Octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
-}
-
 // A file a journal writes must be the entry it was: a symbolic link only where the change met one,
 // and leading to the same file.
 std::string LinkProblem(const Journal& journal) {
@@ -75,14 +69,9 @@ FoundJournal ReadJournal() {
         return found;
     }
     std::string bytes(static_cast<std::size_t>(found.stamp.size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const long read = platform::ReadAt(fd, bytes.data() + got, bytes.size() - got, static_cast<long>(got));
-        if (read <= 0) break;
-        got += static_cast<std::size_t>(read);
-    }
+    const long got = ReadFromStart(fd, bytes);
     platform::CloseFile(fd);
-    bytes.resize(got);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
 
     std::string why;
     const JournalRead read = DecodeJournal(bytes, found.journal, why);
@@ -113,7 +102,7 @@ FoundJournal ReadJournal() {
 std::string RefusalMessage(const FoundJournal& found) {
     std::string line = std::string("kbm: ") + JournalName;
     if (found.stamp.exists)
-        line += " (owner " + ShownText(platform::UserName(found.stamp.owner)) + ", mode " + Octal(found.stamp.mode) + ")";
+        line += " (owner " + ShownText(platform::UserName(found.stamp.owner)) + ", mode " + ModeText(found.stamp.mode) + ")";
     line += " is left alone: " + found.problem + "; no change of this level set can be made until it is dealt with: ";
     if (found.ownerProblem)
         line += "run kbm as its owner; or, if you trust it, make it yours and writable by no one else (chown " +
