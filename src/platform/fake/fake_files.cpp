@@ -133,19 +133,28 @@ namespace platform {
 
 using namespace fake;
 
-int OpenFile(const std::string& name, OpenMode mode, Links links) {
-    const bool creates = mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate;
-    if (creates)
-        if (const int error = Count()) return error;
-    const int fd = system::OpenFile(name, mode, links);
-    if (fd >= 0) {
-        OpenNames[fd] = name;
-        if (creates) {
-            FolderChanges.push_back({FolderChange::Kind::Create, name, "", ""});
-            Durable[name] = "";
-        }
+namespace {
+
+bool Creates(OpenMode mode) { return mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate; }
+
+// An open's bookkeeping: the name its descriptor stands for (`path`, relative to the set's folder),
+// and a file it made, which waits for the flush of `folder`.
+int Opened(int fd, const std::string& path, OpenMode mode, const std::string& folder) {
+    if (fd < 0) return fd;
+    OpenNames[fd] = path;
+    if (Creates(mode)) {
+        FolderChanges.push_back({FolderChange::Kind::Create, path, "", "", true, {folder}});
+        Durable[path] = "";
     }
     return fd;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& name, OpenMode mode, Links links) {
+    if (Creates(mode))
+        if (const int error = Count()) return error;
+    return Opened(system::OpenFile(name, mode, links), name, mode, ".");
 }
 
 long ReadAt(int fd, void* bytes, std::size_t count, long offset) { return system::ReadAt(fd, bytes, count, offset); }
@@ -293,18 +302,9 @@ int ReadFolderIn(const std::string& folder, std::vector<std::string>& names) {
 }
 
 int OpenFileIn(const std::string& folder, const std::string& name, OpenMode mode) {
-    const bool creates = mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate;
-    if (creates)
+    if (Creates(mode))
         if (const int error = Count()) return error;
-    const int fd = system::OpenFileIn(folder, name, mode);
-    if (fd >= 0) {
-        OpenNames[fd] = Inside(folder, name);
-        if (creates) {
-            FolderChanges.push_back({FolderChange::Kind::Create, Inside(folder, name), "", "", true, {folder}});
-            Durable[Inside(folder, name)] = "";
-        }
-    }
-    return fd;
+    return Opened(system::OpenFileIn(folder, name, mode), Inside(folder, name), mode, folder);
 }
 
 EntryStamp StampIn(const std::string& folder, const std::string& name) { return system::StampIn(folder, name); }

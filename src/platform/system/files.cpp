@@ -25,13 +25,22 @@ int LockFd = -1;
 int LockDepth = 0;
 }  // namespace
 
-int OpenFile(const std::string& name, OpenMode mode, Links links) {
+namespace {
+
+// Never blocking on the open itself (a FIFO), never taking a terminal.
+int OpenFlags(OpenMode mode, Links links) {
     int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if (links == Links::Refuse) flags |= O_NOFOLLOW;
     if (mode == OpenMode::Read) flags |= O_RDONLY;
     if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
     if (mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate) flags |= O_RDWR | O_CREAT | O_EXCL;
-    const int fd = open(name.c_str(), flags, mode == OpenMode::CreatePrivate ? 0600 : 0644);
+    return flags;
+}
+
+int CreatedMode(OpenMode mode) { return mode == OpenMode::CreatePrivate ? 0600 : 0644; }
+
+// What an open gave (a descriptor or -1 with errno) as a regular file's descriptor, or the error.
+int RegularOnly(int fd) {
     if (fd < 0) return -errno;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -42,6 +51,12 @@ int OpenFile(const std::string& name, OpenMode mode, Links links) {
     // Reads and writes of a regular file wait for the disk as usual.
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+}  // namespace
+
+int OpenFile(const std::string& name, OpenMode mode, Links links) {
+    return RegularOnly(open(name.c_str(), OpenFlags(mode, links), CreatedMode(mode)));
 }
 
 long ReadAt(int fd, void* bytes, std::size_t count, long offset) {
@@ -246,20 +261,8 @@ int ReadFolderIn(const std::string& folder, std::vector<std::string>& names) {
 int OpenFileIn(const std::string& folder, const std::string& name, OpenMode mode) {
     const int dir = OpenInner(folder);
     if (dir < 0) return dir;
-    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
-    if (mode == OpenMode::Read) flags |= O_RDONLY;
-    if (mode == OpenMode::ReadWrite) flags |= O_RDWR;
-    if (mode == OpenMode::CreateNew || mode == OpenMode::CreatePrivate) flags |= O_RDWR | O_CREAT | O_EXCL;
-    const int fd = openat(dir, name.c_str(), flags, mode == OpenMode::CreatePrivate ? 0600 : 0644);
-    const int error = errno;
+    const int fd = RegularOnly(openat(dir, name.c_str(), OpenFlags(mode, Links::Refuse), CreatedMode(mode)));
     close(dir);
-    if (fd < 0) return -error;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -EINVAL;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
