@@ -36,11 +36,12 @@ namespace {
 
 HistoryProblem Problem(int error, const std::string& reason) { return {error, reason}; }
 
-}  // namespace
-
-HistoryProblem HistoryFolderProblem() {
+// The folder's checks; on the way, whether it is there and the newest entry's number (0: none).
+HistoryProblem CheckFolder(bool& there, uint32_t& newest) {
     const std::string folder = HistoryFolder;
     const platform::EntryStamp stamp = platform::StampOf(folder);
+    there = stamp.exists;
+    newest = 0;
     if (!stamp.exists) {
         const int writable = platform::FolderWritable();
         if (writable != 0) return Problem(-writable, "no history folder can be made here: " + std::string(std::strerror(-writable)));
@@ -61,10 +62,19 @@ HistoryProblem HistoryFolderProblem() {
         uint32_t number;
         if (!EntryNumber(name, number))
             return Problem(EEXIST, folder + " holds " + ShownText(name) + ", which kbm did not put there");
+        newest = std::max(newest, number);
     }
     const int writable = platform::FolderWritableIn(folder);
     if (writable != 0) return Problem(-writable, folder + " cannot be written: " + std::strerror(-writable));
     return {};
+}
+
+}  // namespace
+
+HistoryProblem HistoryFolderProblem() {
+    bool there;
+    uint32_t newest;
+    return CheckFolder(there, newest);
 }
 
 namespace {
@@ -75,19 +85,13 @@ HistoryProblem LastHistoryProblem() { return Last; }
 
 HistoryProblem ReadyHistory(HistoryRecord& record) {
     Last = {};
-    HistoryProblem problem = HistoryFolderProblem();
+    bool there;
+    uint32_t last;
+    const HistoryProblem problem = CheckFolder(there, last);
     if (problem.error != 0) return Last = problem;
-    std::vector<std::string> names;
-    if (!platform::StampOf(HistoryFolder).exists) {
+    if (!there) {
         const int made = platform::MakeFolder(HistoryFolder);
         if (made != 0) return Last = Problem(-made, std::string("the history folder cannot be made: ") + std::strerror(-made));
-    } else {
-        platform::ReadFolderIn(HistoryFolder, names);
-    }
-    uint32_t last = 0;
-    for (const std::string& name : names) {
-        uint32_t number;
-        if (EntryNumber(name, number)) last = std::max(last, number);
     }
     if (last >= 99999999) return Last = Problem(EOVERFLOW, std::string(HistoryFolder) + " has run out of entry numbers");
     record.kept = true;
