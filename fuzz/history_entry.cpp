@@ -15,6 +15,7 @@
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
+#include "support/arguments.h"
 #include "support/level_set_dir.h"
 
 namespace {
@@ -38,10 +39,8 @@ void Lay(const std::string& root) {
 }
 
 int Kbm(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return batch::RunCommand(argv[0], static_cast<int>(args.size()), argv.data());
+    return support::RunWithArguments([](int argc, char** argv) { return batch::RunCommand(argv[0], argc, argv); },
+                                     std::move(args));
 }
 
 }  // namespace

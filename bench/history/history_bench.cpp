@@ -14,6 +14,7 @@
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
+#include "support/arguments.h"
 #include "support/level_set_dir.h"
 
 namespace {
@@ -33,10 +34,8 @@ double Time(const std::function<bool()>& run, bool& ok) {
 }
 
 int Kbm(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return batch::RunCommand(argv[0], static_cast<int>(args.size()), argv.data());
+    return support::RunWithArguments([](int argc, char** argv) { return batch::RunCommand(argv[0], argc, argv); },
+                                     std::move(args));
 }
 
 // A swap of levels 3 and 9 in a set of 99 levels, and a Modify of level 5, as their commands make them.

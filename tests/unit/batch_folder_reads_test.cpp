@@ -13,17 +13,16 @@
 #include "batch/set_order.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
+#include "support/arguments.h"
 #include "support/level_set_dir.h"
 
 namespace {
 
 using setdir::Snapshot;
 
+// Runs a batch command in this process, as `kbm` would with these arguments.
 int RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return command(static_cast<int>(args.size()), argv.data());
+    return support::RunWithArguments(command, std::move(args));
 }
 
 // Six levels, every file named as kbm names it, move files of levels 1, 2 and 4, and the set's export.

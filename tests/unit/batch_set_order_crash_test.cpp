@@ -11,6 +11,7 @@
 
 #include "batch/layout_text.h"
 #include "batch/set_order.h"
+#include "support/arguments.h"
 #include "support/level_set_dir.h"
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
@@ -22,10 +23,7 @@ using setdir::Snapshot;
 
 // Runs a batch command in this process, as `kbm` would with these arguments.
 int RunCommand(int (*command)(int, char**), std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return command(static_cast<int>(args.size()), argv.data());
+    return support::RunWithArguments(command, std::move(args));
 }
 
 struct SetOrderCrashTest : ::testing::Test {

@@ -16,6 +16,7 @@
 #include "levels/set_change.h"
 #include "platform/fake/fake_files.h"
 #include "platform/fake/fake_platform.h"
+#include "support/arguments.h"
 #include "support/level_set_dir.h"
 
 namespace {
@@ -24,15 +25,13 @@ using setdir::Snapshot;
 
 int Kbm(const char* command, std::vector<std::string> args) {
     args.insert(args.begin(), command);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The commands' lines on stderr are not what is tested; a crash in the middle ends the capture too.
     struct Quiet {
         Quiet() { testing::internal::CaptureStderr(); }
         ~Quiet() { testing::internal::GetCapturedStderr(); }
     } quiet;
-    return batch::RunCommand(command, static_cast<int>(args.size()), argv.data());
+    return support::RunWithArguments([command](int argc, char** argv) { return batch::RunCommand(command, argc, argv); },
+                                     std::move(args));
 }
 
 // The set's files and the history's entries, as "KBMHIST/<entry>".
