@@ -132,10 +132,10 @@ bool RollBack(const Journal& journal, long renamed, std::map<std::string, int>& 
 
 }  // namespace
 
-ChangeResult ApplyWrites(const SetChange& change) {
+ChangeResult ApplyWrites(const SetChange& change, const HistoryRecord& record) {
     Journal journal;
     journal.what = change.what;
-    journal.record = change.history;
+    journal.record = record;
     std::map<std::string, int> fds;
     Failure failure;
     const bool planned = PlanRenames(change, journal, failure) && ReadImages(change, journal, fds, failure);

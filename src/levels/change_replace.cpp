@@ -21,12 +21,12 @@ void CloseAll(std::vector<int>& fds) {
 
 }  // namespace
 
-ChangeResult ApplyReplaces(const SetChange& change) {
+ChangeResult ApplyReplaces(const SetChange& change, const HistoryRecord& record) {
     Failure failure;
     if (change.replaces.size() > MostReplaces) return {E2BIG, "replace", change.replaces.front().file, true};
     Journal journal;
     journal.what = change.what;
-    journal.record = change.history;
+    journal.record = record;
     bool changed = false;
     std::vector<int> held;
     for (std::size_t i = 0; i < change.replaces.size(); ++i) {

@@ -72,8 +72,10 @@ bool RemoveTemporaries(const std::vector<JournalReplace>& replaces, Failure& fai
 // The two ways; ApplyChange chooses. ReplaceNotPossible: the file system, a link or an owner that
 // cannot be kept rules out replacing whole files; nothing was changed, and the change is to be made
 // as writes in place.
-ChangeResult ApplyWrites(const SetChange& change);
+// record: the change's history record as ApplyChange readied it (number, time, user), which the way
+// completes with the files it leaves.
+ChangeResult ApplyWrites(const SetChange& change, const HistoryRecord& record);
 constexpr int ReplaceNotPossible = -1;
-ChangeResult ApplyReplaces(const SetChange& change);
+ChangeResult ApplyReplaces(const SetChange& change, const HistoryRecord& record);
 
 }  // namespace levels

@@ -32,25 +32,21 @@ SetChange AsWrites(const SetChange& change) {
 
 }  // namespace
 
-ChangeResult ApplyChange(const SetChange& asked) {
+ChangeResult ApplyChange(const SetChange& change) {
     ChangeHold hold;
-    SetChange change = asked;
+    HistoryRecord record = change.history;
     if (KeepHistory) {
-        const HistoryProblem problem = ReadyHistory(change.history);
+        const HistoryProblem problem = ReadyHistory(record);
         if (problem.error != 0) return {problem.error, "history", HistoryFolder, true};
     }
     ChangeResult result;
     if (change.replaces.empty()) {
-        result = ApplyWrites(change);
+        result = ApplyWrites(change, record);
     } else {
-        result = ApplyReplaces(change);
-        if (result.error == ReplaceNotPossible) {
-            SetChange writes = AsWrites(change);
-            writes.history = change.history;
-            result = ApplyWrites(writes);
-        }
+        result = ApplyReplaces(change, record);
+        if (result.error == ReplaceNotPossible) result = ApplyWrites(AsWrites(change), record);
     }
-    if (result.error == 0 && change.history.kept) PruneHistory();
+    if (result.error == 0 && record.kept) PruneHistory();
     return result;
 }
 
