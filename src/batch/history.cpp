@@ -137,12 +137,6 @@ int HistoryLocked(bool json) {
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
-std::string EntriesWhat(const std::vector<const HistoryEntry*>& targets) {
-    if (targets.size() == 1)
-        return "entry " + std::to_string(targets[0]->number) + " (" + targets[0]->journal.what + ")";
-    return "entries " + std::to_string(targets.front()->number) + " to " + std::to_string(targets.back()->number);
-}
-
 // The layout files as the plan has them, now and after it, for a dry run's picture.
 void PrintPlan(const levels::TakeBack& plan, const SetNames& names) {
     DiffSide sides[2];
@@ -198,7 +192,8 @@ int TakeBackLocked(const char* command, bool redo, uint32_t to, bool force, bool
     } else if (to != 0) {
         change.what = "undo of every change after entry " + std::to_string(to);
     } else {
-        change.what = "undo of " + EntriesWhat(targets);
+        // Without --to, one entry: the newest change in effect.
+        change.what = "undo of entry " + std::to_string(targets[0]->number) + " (" + targets[0]->journal.what + ")";
     }
     change.history.kind = redo ? HistoryRecord::Kind::Redo : to != 0 ? HistoryRecord::Kind::UndoTo : HistoryRecord::Kind::Undo;
     for (const HistoryEntry* t : targets) change.history.targets.push_back(t->number);
